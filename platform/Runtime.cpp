@@ -1,0 +1,55 @@
+#include "Runtime.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+ErrorBoxPresenter& Presenter() {
+    static ErrorBoxPresenter presenter;
+    return presenter;
+}
+
+}  // namespace
+
+void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+QString ErrorBoxTitle(const QString& executablePath) {
+    QString name = QFileInfo(executablePath).fileName();
+    const auto stop = name.indexOf(QLatin1Char('.'));
+    if (stop >= 0) name.truncate(stop);
+    if (name.isEmpty()) return name;
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back().isLetterOrNumber()) return message + QLatin1Char('.');
+    return message;
+}
+
+void ShowException(const QString& message) {
+    const QString title = ErrorBoxTitle(QCoreApplication::applicationFilePath());
+    const QString text = ErrorBoxText(message);
+    if (Presenter()) {
+        Presenter()(title, text);
+        return;
+    }
+    QMessageBox::critical(QApplication::activeWindow(), title, text);
+}
+
+void ShowException(const std::exception& error) {
+    ShowException(QString::fromUtf8(error.what()));
+}
+
+void SetErrorBoxPresenter(ErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
+
+}  // namespace platform

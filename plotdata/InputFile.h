@@ -1,0 +1,104 @@
+// The reader of circle-and-mesh input files.
+//
+// A file is a stream of numeric records. Each record is read as its fields
+// (ReadInteger / ReadReal) followed by one EndRecord, which discards the rest
+// of the line and reports any error that a field of the record met. Reading is
+// buffered and streamed: memory does not depend on the size of the file, and
+// the file is never written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace plotdata {
+
+// Error codes of the reader, with the messages the user sees.
+enum InputErrorCode : int {
+    FileNotFound = 2,
+    InvalidFilename = 3,
+    TooManyOpenFiles = 4,
+    FileAccessDenied = 5,
+    FileNotOpen = 103,
+    InvalidNumericInput = 106,
+};
+
+// "File not found", "Invalid numeric input", ..., or "I/O error <code>".
+std::string InputErrorMessage(int code);
+
+class InputError : public std::runtime_error {
+public:
+    explicit InputError(int code) : std::runtime_error(InputErrorMessage(code)), code_(code) {}
+    // A failure of the system that has no code of its own: "I/O error <errno>".
+    static InputError FromSystem(int err) { return InputError(err, "I/O error " + std::to_string(err)); }
+    int code() const { return code_; }
+
+private:
+    InputError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    int code_;
+};
+
+class TextReader {
+public:
+    TextReader();
+    ~TextReader();
+    TextReader(const TextReader&) = delete;
+    TextReader& operator=(const TextReader&) = delete;
+
+    // Opens the file for reading, positioned at its first character. An open
+    // reader is closed first. Only regular files are accepted: a folder, a
+    // device or a pipe is refused with "File access denied" before anything is
+    // read from it, so it can never block the program.
+    void OpenInput(const std::string& path);
+
+    // One field each. At the end of the file a field reads 0 without error. A
+    // malformed field reads 0 and its error is held for the EndRecord of the
+    // record, so the record's other fields are still read.
+    std::int32_t ReadInteger();
+    double ReadReal();
+
+    // Discards the rest of the current line (up to and including the next line
+    // feed), then throws the error met by a field of this record, if any.
+    void EndRecord();
+
+    void CloseInput();
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    // True when the end of the file has been reached: every further field
+    // reads 0 and every further EndRecord does nothing.
+    bool AtEnd() const { return atEnd_; }
+
+    // Bytes of the file not yet taken into the reader (an upper bound on what
+    // the rest of the file can still hold), for sizing tables the file backs.
+    std::uint64_t RemainingBytes() const;
+
+private:
+    static constexpr std::size_t IntegerTokenLimit = 32;
+    static constexpr std::size_t RealTokenLimit = 64;
+
+    bool Fill();
+    // Skips separators; false at the end of the file.
+    bool SkipSeparators();
+    // The next token of at most `limit` characters into `out`; returns its length.
+    std::size_t TakeToken(char* out, std::size_t limit);
+    void RequireOpen();
+
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t consumed_ = 0;  // bytes read from the file into the buffer so far
+    bool atEnd_ = false;
+    int pendingError_ = 0;
+};
+
+// Token parsers, exposed for tests and benchmarks: false when the whole token is
+// not a valid number of that kind.
+bool ParseInteger(const char* first, const char* last, std::int32_t& value);
+bool ParseReal(const char* first, const char* last, double& value);
+
+}  // namespace plotdata

@@ -1,0 +1,41 @@
+// What the plot run needs of a view's drawing surface.
+#pragma once
+
+#include <cstdint>
+
+namespace plotting {
+
+// Colours as 0x00BBGGRR: red in the lowest byte.
+using TColor = std::uint32_t;
+
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clSkyBlue = 0xF0CAA6;
+inline constexpr TColor clCream = 0xF0FBFF;
+// "No colour": strokes in it are drawn black.
+inline constexpr TColor clNone = 0x1FFFFFFF;
+
+enum class BrushStyle { Solid, Clear };
+
+// A drawing surface with a pen (outlines and lines) and a brush (fills), and a
+// current position for MoveTo/LineTo. Boxes follow the classic convention: the
+// box (X1, Y1, X2, Y2) covers the pixels from X1 to X2 - 1 and Y1 to Y2 - 1.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+
+    virtual void SetPenColor(TColor color) = 0;
+    virtual void SetBrushColor(TColor color) = 0;
+    virtual void SetBrushStyle(BrushStyle style) = 0;
+
+    // Outline of the box with the pen, inside filled with the brush.
+    virtual void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    // The ellipse inscribed in the box, outline with the pen, filled with the brush.
+    virtual void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) = 0;
+    virtual void MoveTo(std::int32_t x, std::int32_t y) = 0;
+    // A line with the pen from the current position up to, not including,
+    // (x, y), which becomes the current position.
+    virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+};
+
+}  // namespace plotting

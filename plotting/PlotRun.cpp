@@ -1,0 +1,220 @@
+#include "PlotRun.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace plotting {
+
+namespace {
+
+using plotdata::ViewPoint;
+
+// Shortest text a node record can take ("0 0" and a line end), and likewise a
+// triangle record: bounds the rows the rest of a file can really hold.
+constexpr std::uint64_t MinNodeRecordBytes = 4;
+constexpr std::uint64_t MinTriangleRecordBytes = 6;
+
+void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
+                   std::uint64_t minRecordBytes) {
+    const std::uint64_t backed = remaining / minRecordBytes + 1;
+    table.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), backed)));
+}
+
+class Run {
+public:
+    Run(PlotState& state, PlotHost& host)
+        : s_(state), host_(host), serial_(++state.RunSerial) {}
+
+    void Execute() {
+        try {
+            if (CircleStage()) MeshStage();
+        } catch (...) {
+            if (!Superseded()) Finish();
+            throw;
+        }
+    }
+
+private:
+    bool Superseded() const { return s_.RunSerial != serial_; }
+
+    void Finish() {
+        s_.InputFile.CloseInput();
+        host_.SetRunning(false);
+    }
+
+    // After a pump: false when the run must leave at once, because a newer run
+    // has taken over the file and the views, or the window is closing.
+    bool MayGoOn() {
+        if (Superseded()) return false;
+        if (host_.Closing()) {
+            Finish();
+            return false;
+        }
+        return true;
+    }
+
+    // True when the mesh stage is to follow.
+    bool CircleStage() {
+        auto& reader = s_.InputFile;
+        if (!host_.Running()) host_.SetRunning(true);
+
+        s_.CircleCount = reader.ReadInteger();
+        reader.EndRecord();
+        s_.DrawnCount = 0;
+
+        const std::int32_t width = host_.ViewWidth();
+        const std::int32_t height = host_.ViewHeight();
+        s_.View.SetCenter(width, height);
+
+        Canvas& circles = host_.CirclesCanvas();
+        Canvas& centers = host_.CentersCanvas();
+        Canvas& mesh = host_.MeshCanvas();
+        circles.SetBrushStyle(BrushStyle::Solid);
+        circles.SetBrushColor(clWhite);
+        circles.SetPenColor(clSkyBlue);
+        centers.SetPenColor(clSkyBlue);
+        mesh.SetPenColor(clSkyBlue);
+        circles.Rectangle(0, 0, width, height);
+        centers.Rectangle(0, 0, width, height);
+        mesh.Rectangle(0, 0, width, height);
+        circles.MoveTo(1, s_.View.CenterY);
+        circles.LineTo(width, s_.View.CenterY);
+        circles.SetPenColor(clRed);
+        centers.SetPenColor(clNone);
+
+        bool stopped = false;
+        ViewPoint last;
+        std::int32_t lastRadius = 0;
+        for (std::int64_t i = 1; i <= s_.CircleCount; ++i) {
+            if (!host_.Running()) {
+                stopped = true;
+                break;
+            }
+            host_.Wait(CircleWait(host_.SpeedPosition()));
+            const double x = reader.ReadReal();
+            const double y = reader.ReadReal();
+            const double r = reader.ReadReal();
+            reader.EndRecord();
+
+            last = s_.View.PointToView(x, y);
+            lastRadius = s_.View.LengthToView(r);
+            s_.MarkerRadius = 2;
+            EllipseAround(centers, last, s_.MarkerRadius);
+            EllipseAround(circles, last, lastRadius);
+            host_.Pump();
+            if (!MayGoOn()) return false;
+            ++s_.DrawnCount;
+            host_.ShowDrawnCount(s_.DrawnCount);
+        }
+
+        if (s_.DrawnCount > 0) {
+            circles.SetPenColor(clNone);
+            EllipseAround(circles, last, lastRadius);
+        }
+        host_.Pump();
+        if (!MayGoOn()) return false;
+        host_.SetRunning(false);
+        if (stopped) {
+            s_.InputFile.CloseInput();
+            return false;
+        }
+        return true;
+    }
+
+    void MeshStage() {
+        auto& reader = s_.InputFile;
+        const std::int32_t n = reader.ReadInteger();
+        const std::int32_t m = reader.ReadInteger();
+        reader.EndRecord();
+        if (n < 0 || m < 0) throw std::runtime_error("Range check error");
+
+        try {
+            ReadTables(n, m);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("Out of memory");
+        }
+        reader.CloseInput();
+
+        Canvas& mesh = host_.MeshCanvas();
+        mesh.SetPenColor(clNone);
+        for (const TriangleRow& t : s_.Triangles) {
+            const NodeRow& a = Node(t[0]);
+            const NodeRow& b = Node(t[1]);
+            const NodeRow& c = Node(t[2]);
+            mesh.MoveTo(a[0], a[1]);
+            mesh.LineTo(b[0], b[1]);
+            mesh.LineTo(c[0], c[1]);
+            mesh.LineTo(a[0], a[1]);
+            host_.Pump();
+            if (!MayGoOn()) return;
+        }
+    }
+
+    void ReadTables(std::int32_t n, std::int32_t m) {
+        auto& reader = s_.InputFile;
+        // Fresh tables for every mesh; they grow only as far as the file
+        // really holds rows, whatever the header announces.
+        s_.Nodes = {};
+        s_.Triangles = {};
+        s_.NodeCount = n;
+        const ViewPoint origin = s_.View.PointToView(0, 0);
+        s_.MissingNode = {origin.X, origin.Y};
+        ReserveBacked(s_.Nodes, n, reader.RemainingBytes(), MinNodeRecordBytes);
+        for (std::int32_t k = 1; k <= n; ++k) {
+            if (reader.AtEnd()) break;  // the rest are all world (0, 0): MissingNode
+            const double x = reader.ReadReal();
+            const double y = reader.ReadReal();
+            reader.EndRecord();
+            const ViewPoint p = s_.View.PointToView(x, y);
+            s_.Nodes.push_back({p.X, p.Y});
+        }
+
+        ReserveBacked(s_.Triangles, m, reader.RemainingBytes(), MinTriangleRecordBytes);
+        for (std::int32_t t = 1; t <= m; ++t) {
+            TriangleRow row;
+            for (auto& node : row) node = reader.ReadInteger();
+            reader.EndRecord();
+            // Checked here, before anything is drawn: a triangle may only join
+            // nodes of the table. Past the end of the file every triangle reads
+            // as 0 0 0, so this also ends a list the file cut short.
+            for (const std::int32_t node : row) {
+                if (node < 1 || node > n) {
+                    throw std::runtime_error("Triangle " + std::to_string(t) + " refers to node " +
+                                             std::to_string(node) + ", but the mesh has " +
+                                             std::to_string(n) + " nodes");
+                }
+            }
+            s_.Triangles.push_back(row);
+        }
+    }
+
+    const NodeRow& Node(std::int32_t number) const {
+        const auto row = static_cast<std::size_t>(number - 1);
+        return row < s_.Nodes.size() ? s_.Nodes[row] : s_.MissingNode;
+    }
+
+    static void EllipseAround(Canvas& canvas, ViewPoint centre, std::int32_t radius) {
+        // In 64 bits: a clamped centre plus a clamped radius may leave the
+        // 32-bit range; the box is then clamped back into it.
+        const auto clamp = [](std::int64_t v) {
+            return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+        };
+        const std::int64_t x = centre.X, y = centre.Y, r = radius;
+        canvas.Ellipse(clamp(x - r), clamp(y - r), clamp(x + r), clamp(y + r));
+    }
+
+    PlotState& s_;
+    PlotHost& host_;
+    const std::uint64_t serial_;
+};
+
+}  // namespace
+
+void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
+
+}  // namespace plotting

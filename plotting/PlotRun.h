@@ -1,0 +1,76 @@
+// The plot run: reads an open input file and animates it, first the circles
+// and their centres, then the triangle mesh.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "Canvas.h"
+#include "plotdata/InputFile.h"
+#include "plotdata/ViewMapping.h"
+
+namespace plotting {
+
+// What the run needs of the window it draws in.
+class PlotHost {
+public:
+    virtual ~PlotHost() = default;
+
+    virtual Canvas& CirclesCanvas() = 0;
+    virtual Canvas& CentersCanvas() = 0;
+    virtual Canvas& MeshCanvas() = 0;
+    virtual std::int32_t ViewWidth() = 0;  // of the circles view
+    virtual std::int32_t ViewHeight() = 0;
+
+    // The running flag: the enabled state of the Stop button.
+    virtual bool Running() = 0;
+    virtual void SetRunning(bool running) = 0;
+    // Position of the speed slider, 0 (fast) to 10 (slow).
+    virtual int SpeedPosition() = 0;
+    virtual void ShowDrawnCount(std::int32_t count) = 0;
+
+    // Lets the window handle its pending events; its handlers run in here.
+    virtual void Pump() = 0;
+    // Blocks the whole window for the given time.
+    virtual void Wait(int milliseconds) = 0;
+    // True once the window has been asked to close: a run ends at its next
+    // pump point instead of drawing on for a window nobody sees.
+    virtual bool Closing() = 0;
+};
+
+using NodeRow = std::array<std::int32_t, 2>;      // view x, view y
+using TriangleRow = std::array<std::int32_t, 3>;  // node numbers, from 1
+
+// The state a plot run shares with the window, owned by the window.
+struct PlotState {
+    plotdata::TextReader InputFile;
+    plotdata::ViewMapping View;  // CenterX, CenterY
+    std::int32_t CircleCount = 0;
+    std::int32_t MarkerRadius = 2;
+    std::int32_t DrawnCount = 0;
+
+    // The mesh in view pixels. When the file ends inside the node section,
+    // the nodes it no longer backs all read as world (0, 0): they are not
+    // stored, and NodeCount tells how many the header announced.
+    std::vector<NodeRow> Nodes;
+    std::vector<TriangleRow> Triangles;
+    std::int64_t NodeCount = 0;
+    NodeRow MissingNode{};
+
+    // Serial of the latest run. A run started from a pump point of another
+    // supersedes it: the older run then leaves without touching the file or
+    // the views again.
+    std::uint64_t RunSerial = 0;
+};
+
+// One plot run on a file already opened in state.InputFile. Whatever way it
+// ends (done, stopped, failed or closed), the file is closed and the running
+// flag cleared, except by a run superseded by a newer one, which leaves both to
+// that run. Errors are passed on as exceptions.
+void ShowCircles(PlotState& state, PlotHost& host);
+
+// The wait before each circle for a speed slider position.
+inline int CircleWait(int speedPosition) { return speedPosition * 50 + 2; }
+
+}  // namespace plotting

@@ -1,0 +1,298 @@
+#include "mAIN.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+
+#include "AboutUnit.h"
+#include "platform/Runtime.h"
+#include "plotdata/ViewMapping.h"
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int PanelWidth = 921;
+constexpr int PanelHeight = 673;
+
+QColor FromTColor(plotting::TColor color) { return QColor::fromRgb(platform::ToRgb(color)); }
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    return Place(new QLabel(text, parent), left, top, width, height);
+}
+
+QLineEdit* MakeReadOnlyEdit(QWidget* parent, const QString& text, const QString& accessibleName,
+                            int left, int top, int width, int height) {
+    auto* edit = Place(new QLineEdit(text, parent), left, top, width, height);
+    edit->setReadOnly(true);
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+platform::ImageView* MakeView(QWidget* parent, const QString& accessibleName, int left, int top,
+                              int width, int height) {
+    auto* view = Place(new platform::ImageView(parent), left, top, width, height);
+    view->setAccessibleName(accessibleName);
+    return view;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, int left, int top, int width,
+                        int height) {
+    return Place(new QPushButton(text, parent), left, top, width, height);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Velmora Viewer"));
+    setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
+    setFont(WindowFont());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, FromTColor(plotting::clCream));
+    setPalette(background);
+    setAutoFillBackground(true);
+    setGeometry(227, 128, 668, 519);
+    BuildControls();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildControls() {
+    GroupBox1 = Place(new QGroupBox(this), 64, 0, PanelWidth, PanelHeight);
+    QWidget* panel = GroupBox1;
+
+    // In the order of creation: later controls lie above earlier ones, so the
+    // centres and mesh views cover the circles view once they are aligned.
+    Label6 = MakeLabel(panel, QStringLiteral("Number of Circles:"), 40, 96, 86, 13);
+    Image1 = MakeView(panel, QStringLiteral("Circles view"), 224, 8, 689, 657);
+    Label5 = MakeLabel(panel, QStringLiteral("Fast"), 40, 256, 20, 13);
+    Label4 = MakeLabel(panel, QStringLiteral("Slow"), 152, 256, 23, 13);
+    Label3 = MakeLabel(panel, QStringLiteral("Speed:"), 40, 208, 34, 13);
+    Label2 = MakeLabel(panel, QStringLiteral("Y:"), 120, 152, 10, 13);
+    Label1 = MakeLabel(panel, QStringLiteral("X:"), 40, 152, 10, 13);
+    Image2 = MakeView(panel, QStringLiteral("Centers view"), 240, 64, 161, 233);
+    Image2->hide();
+    Image3 = MakeView(panel, QStringLiteral("Mesh view"), 232, 32, 105, 105);
+    Image3->hide();
+    Button2 = MakeButton(panel, QStringLiteral("Stop Drawing"), 48, 448, 121, 25);
+    Button2->setEnabled(false);
+    Edit1 = MakeReadOnlyEdit(panel, QString(), Label6->text(), 40, 112, 137, 21);
+    Button1 = MakeButton(panel, QStringLiteral("Choose Input File"), 48, 416, 121, 25);
+
+    RadioGroup1 = Place(new QGroupBox(QStringLiteral("Plot Type  "), panel), 40, 288, 137, 89);
+    plotTypes_ = new QButtonGroup(this);
+    const QStringList items{QStringLiteral("Circles"), QStringLiteral("Centers"),
+                            QStringLiteral("Mesh")};
+    for (int i = 0; i < items.size(); ++i) {
+        auto* item = Place(new QRadioButton(items[i], RadioGroup1), 8, 18 + i * 22, 121, 20);
+        plotTypes_->addButton(item, i);
+    }
+    plotTypes_->button(0)->setChecked(true);
+
+    TrackBar1 = Place(new QSlider(Qt::Horizontal, panel), 32, 224, 153, 33);
+    TrackBar1->setRange(0, 10);
+    TrackBar1->setTickPosition(QSlider::TicksBelow);
+    TrackBar1->setTickInterval(1);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    TrackBar1->setValue(5);
+    TrackBar1->setAccessibleName(Label3->text());
+
+    YEdit = MakeReadOnlyEdit(panel, QStringLiteral("YEdit"), Label2->text(), 120, 168, 57, 21);
+    XEdit = MakeReadOnlyEdit(panel, QStringLiteral("XEdit"), Label1->text(), 40, 168, 57, 21);
+    AboutBtn = MakeButton(panel, QStringLiteral("About"), 48, 544, 121, 25);
+
+    Label6->setBuddy(Edit1);
+    Label3->setBuddy(TrackBar1);
+    Label2->setBuddy(YEdit);
+    Label1->setBuddy(XEdit);
+
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, plotTypes_->button(0));
+    setTabOrder(plotTypes_->button(0), TrackBar1);
+    setTabOrder(TrackBar1, YEdit);
+    setTabOrder(YEdit, XEdit);
+    setTabOrder(XEdit, AboutBtn);
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+
+    const auto handle = [](auto handler) {
+        return [handler] { platform::RunHandler(handler); };
+    };
+    connect(Button1, &QPushButton::clicked, this, handle([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, handle([this] { Button2Click(); }));
+    connect(AboutBtn, &QPushButton::clicked, this, handle([this] { AboutBtnClick(); }));
+    connect(plotTypes_, &QButtonGroup::idClicked, this, handle([this] { RadioGroup1Click(); }));
+    connect(Image1, &platform::ImageView::Clicked, this, handle([this] { Image1Click(); }));
+    connect(Image1, &platform::ImageView::PointerMoved, this, [this](QPoint p) {
+        platform::RunHandler([&] { Image1MouseMove(p); });
+    });
+    connect(Image2, &platform::ImageView::PointerMoved, this, [this](QPoint p) {
+        platform::RunHandler([&] { Image2MouseMove(p); });
+    });
+}
+
+int TForm1::ItemIndex() const { return plotTypes_->checkedId(); }
+
+void TForm1::SetItemIndex(int index) {
+    if (QAbstractButton* item = plotTypes_->button(index)) item->setChecked(true);
+    RadioGroup1Click();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    closing_ = false;
+    platform::RunHandler([this] {
+        FormShow();
+        FormPaint();
+    });
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    platform::RunHandler([this] { FormPaint(); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // A run in progress ends at its next pump point; the program then ends
+    // as soon as the run has unwound.
+    if (runDepth_ > 0) closing_ = true;
+    event->accept();
+}
+
+void TForm1::FormShow() { OpenDialog1->setDirectory(QCoreApplication::applicationDirPath()); }
+
+void TForm1::FormPaint() {
+    // Keeps the panel centred, rounding halves to the even neighbour; the
+    // offsets go negative when the window is smaller than the panel.
+    const auto centred = [](int client, int panel) {
+        return plotdata::RoundToView(static_cast<long double>(client - panel) / 2);
+    };
+    GroupBox1->move(centred(width(), GroupBox1->width()), centred(height(), GroupBox1->height()));
+}
+
+void TForm1::Button1Click() {
+    Image2->setGeometry(Image1->geometry());
+    Image3->setGeometry(Image1->geometry());
+    const std::optional<QString> path = chooseFile_ ? chooseFile_() : RunOpenDialog();
+    if (!path) return;
+    state_.InputFile.OpenInput(path->toStdString());
+    ShowCircles();
+}
+
+std::optional<QString> TForm1::RunOpenDialog() {
+    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = OpenDialog1->selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    // Offered again the next time.
+    OpenDialog1->selectFile(files.first());
+    return files.first();
+}
+
+void TForm1::Button2Click() { Button2->setEnabled(false); }
+
+void TForm1::RadioGroup1Click() {
+    switch (ItemIndex()) {
+        case 0:
+            Image2->hide();
+            Image1->show();
+            Image3->hide();
+            break;
+        case 1:
+            Image1->hide();
+            Image2->show();
+            Image3->hide();
+            break;
+        case 2:
+            Image2->hide();
+            Image1->hide();
+            Image3->show();
+            break;
+        default:
+            break;
+    }
+}
+
+void TForm1::Image1Click() { platform::Sleep(2000); }
+
+void TForm1::Image1MouseMove(QPoint position) { ShowReadout(position); }
+
+void TForm1::Image2MouseMove(QPoint position) { ShowReadout(position); }
+
+void TForm1::ShowReadout(QPoint position) {
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    const auto text = [&](double value) {
+        return QString::fromStdString(plotdata::ReadoutText(value, separator));
+    };
+    XEdit->setText(text(state_.View.ViewToWorldX(position.x())));
+    YEdit->setText(text(state_.View.ViewToWorldY(position.y())));
+}
+
+void TForm1::AboutBtnClick() {
+    if (About != nullptr) About->exec();
+}
+
+void TForm1::ShowCircles() {
+    ++runDepth_;
+    struct RunGuard {
+        TForm1& form;
+        ~RunGuard() {
+            --form.runDepth_;
+            form.ShowDrawings();  // what the run drew after its last pump, too
+        }
+    } guard{*this};
+    plotting::ShowCircles(state_, *this);
+}
+
+void TForm1::ShowDrawings() {
+    Image1->ShowDrawing();
+    Image2->ShowDrawing();
+    Image3->ShowDrawing();
+}
+
+plotting::Canvas& TForm1::CirclesCanvas() { return Image1->Canvas(); }
+plotting::Canvas& TForm1::CentersCanvas() { return Image2->Canvas(); }
+plotting::Canvas& TForm1::MeshCanvas() { return Image3->Canvas(); }
+std::int32_t TForm1::ViewWidth() { return Image1->width(); }
+std::int32_t TForm1::ViewHeight() { return Image1->height(); }
+bool TForm1::Running() { return Button2->isEnabled(); }
+void TForm1::SetRunning(bool running) { Button2->setEnabled(running); }
+int TForm1::SpeedPosition() { return TrackBar1->value(); }
+
+void TForm1::ShowDrawnCount(std::int32_t count) { Edit1->setText(QString::number(count)); }
+
+void TForm1::Pump() {
+    ShowDrawings();
+    platform::ProcessMessages();
+}
+
+void TForm1::Wait(int milliseconds) { platform::Sleep(milliseconds); }
+
+bool TForm1::Closing() { return closing_; }

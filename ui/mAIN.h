@@ -1,0 +1,105 @@
+// The main window: the control panel, the three views, and the plot run that
+// the "Choose Input File" button starts.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "platform/ImageView.h"
+#include "plotting/PlotRun.h"
+
+class QButtonGroup;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+class TForm1 : public QWidget, private plotting::PlotHost {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Controls, under the names the rest of the program knows them by.
+    QGroupBox* GroupBox1;
+    QLabel* Label6;
+    platform::ImageView* Image1;
+    QLabel* Label5;
+    QLabel* Label4;
+    QLabel* Label3;
+    QLabel* Label2;
+    QLabel* Label1;
+    platform::ImageView* Image2;
+    platform::ImageView* Image3;
+    QPushButton* Button2;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QGroupBox* RadioGroup1;
+    QSlider* TrackBar1;
+    QLineEdit* YEdit;
+    QLineEdit* XEdit;
+    QPushButton* AboutBtn;
+    QFileDialog* OpenDialog1;
+
+    // The plot type: 0 circles, 1 centres, 2 mesh.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    // The state shared with the plot run.
+    plotting::PlotState& State() { return state_; }
+
+    // Replaces the open dialog, for tests: returns the chosen path, or nothing
+    // when the user cancels. An empty function restores the dialog.
+    using FileChooser = std::function<std::optional<QString>()>;
+    void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    // Handlers.
+    void FormShow();
+    void FormPaint();
+    void Button1Click();
+    void Button2Click();
+    void RadioGroup1Click();
+    void Image1Click();
+    void Image1MouseMove(QPoint position);
+    void Image2MouseMove(QPoint position);
+    void AboutBtnClick();
+
+    void ShowCircles();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What the plot run needs of the window.
+    plotting::Canvas& CirclesCanvas() override;
+    plotting::Canvas& CentersCanvas() override;
+    plotting::Canvas& MeshCanvas() override;
+    std::int32_t ViewWidth() override;
+    std::int32_t ViewHeight() override;
+    bool Running() override;
+    void SetRunning(bool running) override;
+    int SpeedPosition() override;
+    void ShowDrawnCount(std::int32_t count) override;
+    void Pump() override;
+    void Wait(int milliseconds) override;
+    bool Closing() override;
+
+    void BuildControls();
+    void ShowDrawings();
+    void ShowReadout(QPoint position);
+    std::optional<QString> RunOpenDialog();
+
+    plotting::PlotState state_;
+    QButtonGroup* plotTypes_ = nullptr;
+    FileChooser chooseFile_;
+    bool closing_ = false;
+    int runDepth_ = 0;
+};
+
+extern TForm1* Form1;
