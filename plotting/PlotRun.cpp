@@ -160,7 +160,6 @@ private:
         // really holds rows, whatever the header announces.
         s_.Nodes = {};
         s_.Triangles = {};
-        s_.NodeCount = n;
         const ViewPoint origin = s_.View.PointToView(0, 0);
         s_.MissingNode = {origin.X, origin.Y};
         ReserveBacked(s_.Nodes, n, reader.RemainingBytes(), MinNodeRecordBytes);

@@ -51,11 +51,10 @@ struct PlotState {
     std::int32_t DrawnCount = 0;
 
     // The mesh in view pixels. When the file ends inside the node section,
-    // the nodes it no longer backs all read as world (0, 0): they are not
-    // stored, and NodeCount tells how many the header announced.
+    // the nodes it no longer holds all read as world (0, 0); they are not
+    // stored, and MissingNode stands for every one of them.
     std::vector<NodeRow> Nodes;
     std::vector<TriangleRow> Triangles;
-    std::int64_t NodeCount = 0;
     NodeRow MissingNode{};
 
     // Serial of the latest run. A run started from a pump point of another

@@ -1,0 +1,300 @@
+#include "plotting/PlotRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+#include "FakeHost.h"
+#include "TempFiles.h"
+
+using plotting::PlotState;
+using plotting::ShowCircles;
+using testing_support::Log;
+using testing_support::RecordedRun;
+
+namespace {
+
+const char* const kExample =
+    "2 circles\n"
+    "1.0 0.0 0.5\n"
+    "1.5 0.25 0.3\n"
+    "3 1\n"
+    "1.0 0.0\n"
+    "1.5 0.25\n"
+    "1.2 -0.4\n"
+    "1 2 3\n";
+
+// The preparation of the views for a 689 by 657 circles view.
+const Log kPrepare = {
+    "host: running",
+    "circles: BrushSolid",
+    "circles: Brush clWhite",
+    "circles: Pen clSkyBlue",
+    "centers: Pen clSkyBlue",
+    "mesh: Pen clSkyBlue",
+    "circles: Rectangle 0,0 689,657",
+    "centers: Rectangle 0,0 689,657",
+    "mesh: Rectangle 0,0 689,657",
+    "circles: MoveTo 1,328",
+    "circles: LineTo 689,328",
+    "circles: Pen clRed",
+    "centers: Pen clNone",
+};
+
+Log Concat(std::initializer_list<Log> parts) {
+    Log all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+class PlotRunTest : public ::testing::Test {
+protected:
+    // Opens `content` as the input file of `state`.
+    void Open(const std::string& content, const std::string& name = "input.ini") {
+        state.InputFile.OpenInput(dir.Write(name, content));
+    }
+    // Runs and returns the error message, or "" when the run ended normally.
+    std::string Run() {
+        try {
+            ShowCircles(state, run.host);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+    bool Contains(const std::string& entry) const {
+        return std::find(run.log.begin(), run.log.end(), entry) != run.log.end();
+    }
+    bool MeshDrawn() const {
+        return std::any_of(run.log.begin(), run.log.end(),
+                           [](const std::string& e) { return e.rfind("mesh: LineTo", 0) == 0; });
+    }
+
+    testing_support::TempDir dir;
+    PlotState state;
+    RecordedRun run;
+};
+
+TEST_F(PlotRunTest, DrawsTheExampleStepByStep) {
+    Open(kExample);
+    EXPECT_EQ(Run(), "");
+    const Log expected = Concat({
+        kPrepare,
+        {
+            // circle 1: (1, 0) radius 0.5
+            "host: wait 252",
+            "centers: Ellipse 342,326 346,330",
+            "circles: Ellipse 269,253 419,403",
+            "host: pump",
+            "host: count 1",
+            // circle 2: (1.5, 0.25) radius 0.3; 37.5 pixels up rounds to 38
+            "host: wait 252",
+            "centers: Ellipse 417,288 421,292",
+            "circles: Ellipse 374,245 464,335",
+            "host: pump",
+            "host: count 2",
+            // the last circle ends with a dark rim
+            "circles: Pen clNone",
+            "circles: Ellipse 374,245 464,335",
+            "host: pump",
+            "host: idle",
+            // the mesh: triangle 1 2 3 joins the first three nodes
+            "mesh: Pen clNone",
+            "mesh: MoveTo 344,328",
+            "mesh: LineTo 419,290",
+            "mesh: LineTo 374,388",
+            "mesh: LineTo 344,328",
+            "host: pump",
+        },
+    });
+    EXPECT_EQ(run.log, expected);
+    EXPECT_FALSE(state.InputFile.IsOpen());
+    EXPECT_EQ(state.CircleCount, 2);
+    EXPECT_EQ(state.View.CenterX, 344);
+    EXPECT_EQ(state.View.CenterY, 328);
+    EXPECT_EQ(state.Nodes.size(), 3u);
+    EXPECT_EQ(state.Triangles.size(), 1u);
+}
+
+TEST_F(PlotRunTest, WaitFollowsTheSpeedSlider) {
+    Open("3\n1 0 0.1\n1 0 0.1\n1 0 0.1\n");
+    // The slider is moved at the pumps: each wait uses the position of the moment.
+    run.host.Speed = 0;
+    run.host.OnPump = [&](int pump) { run.host.Speed = pump * 5; };
+    EXPECT_EQ(Run(), "");
+    Log waits;
+    std::copy_if(run.log.begin(), run.log.end(), std::back_inserter(waits),
+                 [](const std::string& e) { return e.rfind("host: wait", 0) == 0; });
+    EXPECT_EQ(waits, (Log{"host: wait 2", "host: wait 252", "host: wait 502"}));
+}
+
+TEST_F(PlotRunTest, StopDuringAWaitStillDrawsThatCircle) {
+    Open("3\n1 0 0.1\n1.2 0 0.1\n1.4 0 0.1\n1 1\n1 1\n");
+    run.host.OnWait = [&](int wait) {
+        if (wait == 2) run.host.RunningFlag = false;  // Stop pressed while circle 2 waits
+    };
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(run.host.CountText, "2");
+    EXPECT_EQ(run.host.Waits, 2);
+    const Log tail(run.log.end() - 7, run.log.end());
+    EXPECT_EQ(tail, (Log{
+                        "circles: Ellipse 359,313 389,343",
+                        "host: pump",
+                        "host: count 2",
+                        "circles: Pen clNone",
+                        "circles: Ellipse 359,313 389,343",
+                        "host: pump",
+                        "host: idle",
+                    }));
+    EXPECT_FALSE(state.InputFile.IsOpen());
+    EXPECT_FALSE(run.host.RunningFlag);
+}
+
+TEST_F(PlotRunTest, BadRecordEndsTheRunWhereItStands) {
+    Open("3\n1 0 0.1\n1,2 0 0.1\n1.4 0 0.1\n1 1\n1 1\n1 1 1\n");
+    EXPECT_EQ(Run(), "Invalid numeric input");
+    EXPECT_EQ(run.host.CountText, "1");
+    EXPECT_EQ(run.log.back(), "host: idle");
+    EXPECT_FALSE(Contains("circles: Pen clNone"));  // no redraw of the last circle
+    EXPECT_FALSE(Contains("mesh: Pen clNone"));
+    EXPECT_FALSE(state.InputFile.IsOpen());
+    EXPECT_FALSE(run.host.RunningFlag);
+}
+
+TEST_F(PlotRunTest, TruncatedFileDrawsZerosWithoutError) {
+    Open("3\n1 0 0.5\n");
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(run.host.CountText, "3");
+    // the missing circles are at world (0, 0) with radius 0: an empty box
+    EXPECT_TRUE(Contains("circles: Ellipse 194,328 194,328"));
+    EXPECT_TRUE(Contains("centers: Ellipse 192,326 196,330"));
+    EXPECT_TRUE(Contains("mesh: Pen clNone"));  // the mesh stage ran, on an empty mesh
+    EXPECT_FALSE(MeshDrawn());
+    EXPECT_FALSE(state.InputFile.IsOpen());
+}
+
+TEST_F(PlotRunTest, SecondRunOnTheSameFileDrawsTheSame) {
+    const std::string path = dir.Write("again.ini", kExample);
+    state.InputFile.OpenInput(path);
+    EXPECT_EQ(Run(), "");
+    const Log first = run.log;
+    run.log.clear();
+    state.InputFile.OpenInput(path);
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(run.log, first);
+}
+
+TEST_F(PlotRunTest, NoCirclesGoesStraightToTheMesh) {
+    for (const char* header : {"0", "-5"}) {
+        SCOPED_TRACE(header);
+        run.log.clear();
+        run.host.CountText = "old";
+        Open(std::string(header) + "\n3 1\n1 0\n2 0\n1 1\n1 2 3\n");
+        EXPECT_EQ(Run(), "");
+        EXPECT_EQ(run.host.CountText, "old");
+        EXPECT_EQ(run.host.Waits, 0);
+        EXPECT_FALSE(Contains("circles: Pen clNone"));
+        EXPECT_TRUE(MeshDrawn());
+    }
+}
+
+struct MeshCase {
+    const char* name;
+    std::string mesh;  // what follows a circle section of one circle
+    const char* error;
+    int triangles;  // drawn
+};
+
+const MeshCase kMeshCases[] = {
+    {"empty mesh", "0 0\n", "", 0},
+    {"file ends after the circles", "", "", 0},
+    {"nodes but no triangles", "2 0\n1 0\n2 0\n", "", 0},
+    {"two triangles", "4 2\n1 0\n2 0\n1 1\n2 1\n1 2 3\n2 4 3\n", "", 2},
+    {"bad last triangle", "3 2\n1 0\n2 0\n1 1\n1 2 3\n1 2 x\n", "Invalid numeric input", 0},
+    {"bad node", "3 1\n1 0\n2 zero\n1 1\n1 2 3\n", "Invalid numeric input", 0},
+    {"negative node count", "-1 0\n", "Range check error", 0},
+    {"negative triangle count", "0 -1\n", "Range check error", 0},
+    {"node 0", "3 1\n1 0\n2 0\n1 1\n0 2 3\n", "Triangle 1 refers to node 0, but the mesh has 3 nodes",
+     0},
+    {"node n + 1", "3 2\n1 0\n2 0\n1 1\n1 2 3\n1 2 4\n",
+     "Triangle 2 refers to node 4, but the mesh has 3 nodes", 0},
+    {"triangles cut short", "3 2\n1 0\n2 0\n1 1\n1 2 3\n",
+     "Triangle 2 refers to node 0, but the mesh has 3 nodes", 0},
+    {"nodes cut short", "3 1\n1 0\n", "Triangle 1 refers to node 0, but the mesh has 3 nodes", 0},
+    {"huge counts on a tiny file", "2000000000 2000000000\n",
+     "Triangle 1 refers to node 0, but the mesh has 2000000000 nodes", 0},
+    {"huge node count, no triangles", "2000000000 0\n1 0\n", "", 0},
+};
+
+TEST_F(PlotRunTest, MeshStage) {
+    for (const auto& c : kMeshCases) {
+        SCOPED_TRACE(c.name);
+        run.log.clear();
+        Open("1\n1 0 0.1\n" + c.mesh);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run(), c.error);
+        // Headers that announce far more than the file holds cost nothing.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(std::count_if(run.log.begin(), run.log.end(),
+                                [](const std::string& e) { return e.rfind("mesh: MoveTo", 0) == 0; }),
+                  c.triangles);
+        EXPECT_FALSE(state.InputFile.IsOpen());
+        EXPECT_FALSE(run.host.RunningFlag);
+        EXPECT_LE(state.Nodes.capacity(), 16u);
+    }
+}
+
+TEST_F(PlotRunTest, StoppedRunNeverReadsTheMesh) {
+    Open("2\n1 0 0.1\n1 0 0.1\n3 1\n1 0\n2 0\n1 1\n1 2 3\n");
+    run.host.OnWait = [&](int) { run.host.RunningFlag = false; };
+    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(run.host.CountText, "1");
+    EXPECT_FALSE(Contains("mesh: Pen clNone"));
+    EXPECT_TRUE(state.Nodes.empty());
+}
+
+TEST_F(PlotRunTest, ClosingTheWindowEndsTheRunAtItsNextPump) {
+    for (const int pumpOfClose : {1, 3, 4}) {  // circle stage, after the redraw, mesh stage
+        SCOPED_TRACE(pumpOfClose);
+        run.log.clear();
+        run.host.Pumps = 0;
+        run.host.ClosingFlag = false;
+        Open("2\n1 0 0.1\n1 0 0.1\n3 2\n1 0\n2 0\n1 1\n1 2 3\n1 2 3\n");
+        run.host.OnPump = [&](int pump) {
+            if (pump == pumpOfClose) run.host.ClosingFlag = true;
+        };
+        EXPECT_EQ(Run(), "");
+        EXPECT_EQ(run.host.Pumps, pumpOfClose);  // nothing pumps, draws or reads after
+        EXPECT_EQ(run.log.back(), "host: idle");
+        EXPECT_FALSE(state.InputFile.IsOpen());
+        EXPECT_FALSE(run.host.RunningFlag);
+    }
+}
+
+TEST_F(PlotRunTest, NewerRunStartedFromAPumpTakesOver) {
+    const std::string newer = dir.Write("newer.ini", kExample);
+    for (const int pumpOfNewRun : {1, 4}) {  // in the circle stage, in the mesh stage
+        SCOPED_TRACE(pumpOfNewRun);
+        run.log.clear();
+        run.host.Pumps = 0;
+        Open("2\n1 0 0.1\n1 0 0.1\n3 2\n1 0\n2 0\n1 1\n1 2 3\n1 2 3\n");
+        std::size_t newerEnd = 0;
+        run.host.OnPump = [&](int pump) {
+            if (pump != pumpOfNewRun) return;
+            state.InputFile.OpenInput(newer);
+            ShowCircles(state, run.host);
+            newerEnd = run.log.size();
+        };
+        EXPECT_EQ(Run(), "");
+        // The interrupted run leaves at once: the newer run's picture stays.
+        EXPECT_EQ(run.log.size(), newerEnd);
+        EXPECT_FALSE(state.InputFile.IsOpen());
+        EXPECT_FALSE(run.host.RunningFlag);
+        EXPECT_EQ(state.CircleCount, 2);
+        EXPECT_EQ(state.Triangles.size(), 1u);  // the newer file's mesh
+    }
+}
+
+}  // namespace
