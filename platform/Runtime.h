@@ -14,7 +14,8 @@ void ProcessMessages();
 void Sleep(int milliseconds);
 
 // The error box's title for a program file: its name up to the first full
-// stop, every letter after the first in lower case ("velmora" -> "Velmora").
+// stop, capitalised, every letter after the first in lower case
+// ("velmora" -> "Velmora").
 QString ErrorBoxTitle(const QString& executablePath);
 // The error box's text: the message, with a full stop added when it ends in a
 // letter or a digit.

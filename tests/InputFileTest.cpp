@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -282,6 +283,10 @@ TEST(OpenTest, Failures) {
 }
 
 TEST(OpenTest, TooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs free file handles of its own to check the "
+                    "exception thrown here; the normal build runs this test";
+#endif
     testing_support::TempDir dir;
     const auto path = dir.Write("a.ini", "1\n");
     rlimit saved{};
@@ -290,13 +295,19 @@ TEST(OpenTest, TooManyOpenFiles) {
     tight.rlim_cur = 3;  // standard input, output and error only
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     TextReader reader;
-    int code = 0;
+    std::exception_ptr error;
     try {
         reader.OpenInput(path);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);  // before anything else may need a file
+    int code = 0;
+    try {
+        if (error) std::rethrow_exception(error);
     } catch (const InputError& e) {
         code = e.code();
     }
-    ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(code, 4);
     EXPECT_EQ(plotdata::InputErrorMessage(4), "Too many open files");
 }

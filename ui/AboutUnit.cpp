@@ -1,6 +1,7 @@
 #include "AboutUnit.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -13,7 +14,7 @@ namespace {
 
 // Who made the program, shown in the credits.
 const char* const MakerName = "Velmora Viewer developers";
-const char* const MakerContact = "velmora-viewer@example.org";
+const char* const MakerContact = "velmora@example.org";
 const char* const CreditsYear = "2026";
 
 QFont ArialBold(int pixels) {
@@ -24,6 +25,9 @@ QFont ArialBold(int pixels) {
     return font;
 }
 
+// Inner edge of the bevel frame on the right.
+constexpr int FrameRight = 209;
+
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(left, top, width, height);
@@ -32,13 +36,25 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
     return label;
 }
 
+// Where the font on this system runs wider than the layout allows for, a
+// label grows to the right, as far as the frame.
+void FitText(QLabel* label) {
+    const int needed = label->sizeHint().width();
+    if (needed > label->width()) {
+        label->resize(std::min(needed, FrameRight - label->x()), label->height());
+    }
+}
+
 }  // namespace
 
 TAbout::TAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
     setFixedSize(225, 209);
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    // Where the classic dialog font is missing, one of Arial's metrics.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     setFont(font);
@@ -70,6 +86,8 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label5->setPalette(blue);
     Label6 = MakeLabel(this, QString::fromUtf8(CreditsYear), 72, 176, 86, 13);
+
+    for (QLabel* label : {Label1, Label2, Label3, Label4, Label5, Label6}) FitText(label);
 
     Image1 = MakeLabel(this, QString(), 24, 48, 49, 49);
     Image1->setPixmap(QPixmap(QStringLiteral(":/velmora.png")));

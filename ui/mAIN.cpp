@@ -26,7 +26,10 @@ constexpr int PanelHeight = 673;
 QColor FromTColor(plotting::TColor color) { return QColor::fromRgb(platform::ToRgb(color)); }
 
 QFont WindowFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    // Where the classic dialog font is missing, one of Arial's metrics.
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
@@ -39,7 +42,12 @@ Widget* Place(Widget* widget, int left, int top, int width, int height) {
 }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    return Place(new QLabel(text, parent), left, top, width, height);
+    auto* label = Place(new QLabel(text, parent), left, top, width, height);
+    // Where the window's font runs wider than the layout allows for, the label
+    // grows to the right rather than cut its text.
+    const QSize needed = label->sizeHint();
+    if (needed.width() > width) label->resize(needed.width(), height);
+    return label;
 }
 
 QLineEdit* MakeReadOnlyEdit(QWidget* parent, const QString& text, const QString& accessibleName,
@@ -133,15 +141,14 @@ void TForm1::BuildControls() {
     setTabOrder(Button2, Edit1);
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, plotTypes_->button(0));
-    setTabOrder(plotTypes_->button(0), TrackBar1);
+    setTabOrder(plotTypes_->button(0), plotTypes_->button(1));
+    setTabOrder(plotTypes_->button(1), plotTypes_->button(2));
+    setTabOrder(plotTypes_->button(2), TrackBar1);
     setTabOrder(TrackBar1, YEdit);
     setTabOrder(YEdit, XEdit);
     setTabOrder(XEdit, AboutBtn);
 
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    OpenDialog1 = MakeOpenDialog();
 
     const auto handle = [](auto handler) {
         return [handler] { platform::RunHandler(handler); };
@@ -207,12 +214,29 @@ void TForm1::Button1Click() {
     ShowCircles();
 }
 
+QFileDialog* TForm1::MakeOpenDialog() {
+    auto* dialog = new QFileDialog(this);
+    dialog->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
+    return dialog;
+}
+
 std::optional<QString> TForm1::RunOpenDialog() {
-    if (OpenDialog1->exec() != QDialog::Accepted) return std::nullopt;
+    const bool accepted = OpenDialog1->exec() == QDialog::Accepted;
     const QStringList files = OpenDialog1->selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    // Offered again the next time.
-    OpenDialog1->selectFile(files.first());
+    const QString folder = OpenDialog1->directory().absolutePath();
+
+    // The file name completer of a dialog may still pop up its list once the
+    // dialog is gone, and that list would then hold the pointer and keyboard
+    // for itself. Each showing therefore gets a dialog of its own, which takes
+    // over the folder and the name of the last one.
+    delete OpenDialog1;
+    OpenDialog1 = MakeOpenDialog();
+    OpenDialog1->setDirectory(folder);
+
+    if (!accepted || files.isEmpty()) return std::nullopt;
+    OpenDialog1->selectFile(files.first());  // offered again the next time
     return files.first();
 }
 
@@ -253,6 +277,9 @@ void TForm1::ShowReadout(QPoint position) {
     };
     XEdit->setText(text(state_.View.ViewToWorldX(position.x())));
     YEdit->setText(text(state_.View.ViewToWorldY(position.y())));
+    // Long values show from their start, as they are read.
+    XEdit->setCursorPosition(0);
+    YEdit->setCursorPosition(0);
 }
 
 void TForm1::AboutBtnClick() {

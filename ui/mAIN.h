@@ -94,6 +94,7 @@ private:
     void ShowDrawings();
     void ShowReadout(QPoint position);
     std::optional<QString> RunOpenDialog();
+    QFileDialog* MakeOpenDialog();
 
     plotting::PlotState state_;
     QButtonGroup* plotTypes_ = nullptr;
