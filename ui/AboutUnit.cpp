@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "platform/Bevel.h"
+#include "platform/Fonts.h"
 
 TAbout* About = nullptr;
 
@@ -16,14 +17,6 @@ namespace {
 const char* const MakerName = "Velmora Viewer developers";
 const char* const MakerContact = "velmora@example.org";
 const char* const CreditsYear = "2026";
-
-QFont ArialBold(int pixels) {
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
 
 // Inner edge of the bevel frame on the right.
 constexpr int FrameRight = 209;
@@ -51,13 +44,7 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     setWindowTitle(QStringLiteral("About"));
     setModal(true);
     setFixedSize(225, 209);
-    QFont font;
-    // Where the classic dialog font is missing, one of Arial's metrics.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::DialogFont());
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(157, 185, 235));  // $EBB99D
     colours.setColor(QPalette::WindowText, Qt::black);
@@ -69,19 +56,15 @@ TAbout::TAbout(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     Bevel1->setGeometry(209, 8, 8, 193);
 
     Label1 = MakeLabel(this, QStringLiteral("Velmora Viewer"), 24, 24, 181, 22);
-    Label1->setFont(ArialBold(19));
+    Label1->setFont(platform::ArialFont(19, true));
     Label2 = MakeLabel(this, QStringLiteral("Version 1.5"), 136, 56, 62, 14);
-    Label2->setFont(ArialBold(11));
+    Label2->setFont(platform::ArialFont(11, true));
     Label3 = MakeLabel(this, QStringLiteral("By:"), 32, 96, 16, 14);
-    Label3->setFont(ArialBold(11));
+    Label3->setFont(platform::ArialFont(11, true));
     Label4 = MakeLabel(this, QString::fromUtf8(MakerName), 48, 112, 151, 15);
-    Label4->setFont(ArialBold(12));
+    Label4->setFont(platform::ArialFont(12, true));
     Label5 = MakeLabel(this, QString::fromUtf8(MakerContact), 48, 136, 139, 16);
-    QFont contact(QStringLiteral("Arial"));
-    contact.setStyleHint(QFont::SansSerif);
-    contact.setPixelSize(13);
-    contact.setUnderline(true);
-    Label5->setFont(contact);
+    Label5->setFont(platform::ArialFont(13, false, true));
     QPalette blue = Label5->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label5->setPalette(blue);

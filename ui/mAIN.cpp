@@ -13,6 +13,7 @@
 #include <QSlider>
 
 #include "AboutUnit.h"
+#include "platform/Fonts.h"
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
 
@@ -24,16 +25,6 @@ constexpr int PanelWidth = 921;
 constexpr int PanelHeight = 673;
 
 QColor FromTColor(plotting::TColor color) { return QColor::fromRgb(platform::ToRgb(color)); }
-
-QFont WindowFont() {
-    QFont font;
-    // Where the classic dialog font is missing, one of Arial's metrics.
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                      QStringLiteral("Arial")});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
 
 template <typename Widget>
 Widget* Place(Widget* widget, int left, int top, int width, int height) {
@@ -75,7 +66,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int left, int top,
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Velmora Viewer"));
     setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
-    setFont(WindowFont());
+    setFont(platform::DialogFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, FromTColor(plotting::clCream));
     setPalette(background);

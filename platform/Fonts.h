@@ -1,0 +1,14 @@
+// The fonts of the windows, with stand-ins of the same metrics where the
+// classic ones are not installed.
+#pragma once
+
+#include <QFont>
+
+namespace platform {
+
+// The classic dialog font, 11 pixels high.
+QFont DialogFont();
+// Arial at a pixel height.
+QFont ArialFont(int pixels, bool bold = false, bool underline = false);
+
+}  // namespace platform
