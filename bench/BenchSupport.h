@@ -31,50 +31,60 @@ inline std::string PackingFile(const std::string& name, const tools::PackingOpti
     return path;
 }
 
-struct Ratio {
+// A target: a measurement divided by its baseline (both benchmark names), or,
+// without a baseline, a counter of one benchmark on its own.
+struct Target {
     std::string label;
-    std::string measured;  // benchmark names
-    std::string baseline;
-    bool higherIsBetter;   // throughput (true) or time (false)
-    double target;
+    std::string measured;
+    std::string baseline;  // "" for a counter alone
+    std::string counter;   // "" for the real time, or bytes_per_second with `throughput`
+    bool throughput = false;  // true: higher is better
+    double target = 1;
 };
 
-// Console output as usual, then one line per ratio.
+// Console output as usual, then one RATIO line per target.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
+    explicit RatioReporter(std::vector<Target> targets) : targets_(std::move(targets)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const auto bytes = run.counters.find("bytes_per_second");
-            const double rate = bytes != run.counters.end() ? bytes->second.value : 0;
-            values_[run.run_name.function_name] = {rate, run.GetAdjustedRealTime()};
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            auto& values = values_[run.run_name.function_name];
+            values["time"] = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters) values[name] = counter.value;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n");
-        for (const Ratio& r : ratios_) {
-            const auto m = values_.find(r.measured);
-            const auto b = values_.find(r.baseline);
-            if (m == values_.end() || b == values_.end()) continue;
-            const double ratio = r.higherIsBetter ? m->second.rate / b->second.rate
-                                                  : m->second.time / b->second.time;
-            const bool met = r.higherIsBetter ? ratio >= r.target : ratio <= r.target;
-            std::printf("RATIO %-40s %6.2f  (target %s %.2f: %s)\n", r.label.c_str(), ratio,
-                        r.higherIsBetter ? ">=" : "<=", r.target, met ? "met" : "NOT met");
+        for (const Target& t : targets_) {
+            const std::string what = !t.counter.empty() ? t.counter
+                                     : t.throughput     ? "bytes_per_second"
+                                                        : "time";
+            double ratio = 0;
+            if (!Value(t.measured, what, ratio)) continue;
+            double baseline = 1;
+            if (!t.baseline.empty() && !Value(t.baseline, what, baseline)) continue;
+            ratio /= baseline;
+            const bool met = t.throughput ? ratio >= t.target : ratio <= t.target;
+            std::printf("RATIO %-58s %8.3f  (target %s %.2f: %s)\n", t.label.c_str(), ratio,
+                        t.throughput ? ">=" : "<=", t.target, met ? "met" : "NOT met");
         }
     }
 
 private:
-    struct Value {
-        double rate;
-        double time;
-    };
-    std::vector<Ratio> ratios_;
-    std::map<std::string, Value> values_;
+    bool Value(const std::string& benchmark, const std::string& what, double& value) const {
+        const auto run = values_.find(benchmark);
+        if (run == values_.end()) return false;
+        const auto found = run->second.find(what);
+        if (found == run->second.end()) return false;
+        value = found->second;
+        return true;
+    }
+    std::vector<Target> targets_;
+    std::map<std::string, std::map<std::string, double>> values_;
 };
 
 }  // namespace bench

@@ -85,7 +85,7 @@ BENCHMARK(BM_FromCharsBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter({
-        {"reader / from_chars baseline (throughput)", "BM_Reader", "BM_FromCharsBaseline", true,
+        {"reader / from_chars baseline, throughput", "BM_Reader", "BM_FromCharsBaseline", "", true,
          0.6},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -11,7 +11,13 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent), canvas_([this] { return
 
 void ImageView::ShowDrawing() {
     const QRect dirty = canvas_.TakeDirty();
-    if (!dirty.isEmpty()) update(dirty);
+    if (dirty.isEmpty()) return;
+    // Once the picture covers the view, nothing behind it needs painting first.
+    const bool covered = canvas_.Picture().rect().contains(rect());
+    if (covered != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, covered);
+    }
+    update(dirty);
 }
 
 void ImageView::paintEvent(QPaintEvent* event) {

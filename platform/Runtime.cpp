@@ -19,9 +19,17 @@ ErrorBoxPresenter& Presenter() {
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+namespace {
+std::chrono::steady_clock::duration slept{};
+}  // namespace
+
 void Sleep(int milliseconds) {
+    const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    slept += std::chrono::steady_clock::now() - start;
 }
+
+std::chrono::steady_clock::duration SleptSoFar() { return slept; }
 
 QString ErrorBoxTitle(const QString& executablePath) {
     QString name = QFileInfo(executablePath).fileName();

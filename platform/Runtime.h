@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <exception>
 #include <functional>
 
@@ -12,6 +13,8 @@ void ProcessMessages();
 
 // Blocks the calling thread, and with it the whole window, for a while.
 void Sleep(int milliseconds);
+// Total time spent in Sleep() so far, for measurements.
+std::chrono::steady_clock::duration SleptSoFar();
 
 // The error box's title for a program file: its name up to the first full
 // stop, capitalised, every letter after the first in lower case

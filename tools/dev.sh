@@ -58,7 +58,7 @@ case "${1:-}" in
             run_tests "$root/build-asan"
         ;;
     bench)
-        install_missing "${packages[@]}"
+        install_missing "${packages[@]}" xvfb xauth python3-matplotlib
         build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
         "$root/bench/run.sh" "$root/build-bench"
         ;;

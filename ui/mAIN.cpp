@@ -283,16 +283,25 @@ void TForm1::ShowCircles() {
         TForm1& form;
         ~RunGuard() {
             --form.runDepth_;
-            form.ShowDrawings();  // what the run drew after its last pump, too
+            form.ShowProgress(true);  // what the run did after its last frame, too
         }
     } guard{*this};
     plotting::ShowCircles(state_, *this);
 }
 
-void TForm1::ShowDrawings() {
+void TForm1::ShowProgress(bool final) {
     Image1->ShowDrawing();
     Image2->ShowDrawing();
     Image3->ShowDrawing();
+    // The count changes too fast to be read at every frame, and repainting its
+    // field costs more than a frame of circles: it is shown a little less often.
+    constexpr auto CountInterval = std::chrono::milliseconds(50);
+    const auto now = std::chrono::steady_clock::now();
+    if (pendingCount_ && (final || now - lastCountShown_ >= CountInterval)) {
+        Edit1->setText(QString::number(*pendingCount_));
+        pendingCount_.reset();
+        lastCountShown_ = now;
+    }
 }
 
 plotting::Canvas& TForm1::CirclesCanvas() { return Image1->Canvas(); }
@@ -304,13 +313,15 @@ bool TForm1::Running() { return Button2->isEnabled(); }
 void TForm1::SetRunning(bool running) { Button2->setEnabled(running); }
 int TForm1::SpeedPosition() { return TrackBar1->value(); }
 
-void TForm1::ShowDrawnCount(std::int32_t count) { Edit1->setText(QString::number(count)); }
+// Shown with a coming frame: a new text at every circle would repaint the
+// field far more often than anyone can read it.
+void TForm1::ShowDrawnCount(std::int32_t count) { pendingCount_ = count; }
 
-void TForm1::Pump() {
-    ShowDrawings();
-    platform::ProcessMessages();
+void TForm1::Pump() { pump_.Pump(); }
+
+void TForm1::Wait(int milliseconds) {
+    platform::Sleep(milliseconds);
+    pump_.Waited();
 }
-
-void TForm1::Wait(int milliseconds) { platform::Sleep(milliseconds); }
 
 bool TForm1::Closing() { return closing_; }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/EventPump.h"
 #include "platform/ImageView.h"
 #include "plotting/PlotRun.h"
 
@@ -91,12 +92,17 @@ private:
     bool Closing() override;
 
     void BuildControls();
-    void ShowDrawings();
+    // Shows what the run drew and counted since the last frame; `final` at the
+    // end of a run shows all of it.
+    void ShowProgress(bool final = false);
     void ShowReadout(QPoint position);
     std::optional<QString> RunOpenDialog();
     QFileDialog* MakeOpenDialog();
 
     plotting::PlotState state_;
+    platform::EventPump pump_{[this] { ShowProgress(); }};
+    std::optional<std::int32_t> pendingCount_;
+    std::chrono::steady_clock::time_point lastCountShown_{};
     QButtonGroup* plotTypes_ = nullptr;
     FileChooser chooseFile_;
     bool closing_ = false;

@@ -1,0 +1,312 @@
+// Whole runs through the real main window, shown, with its real event pump,
+// beside the limit (the same file parsed and drawn with no window at all) and
+// beside matplotlib's triplot. Also the peak memory of whole runs, each in a
+// process of its own.
+//
+// Runs on whatever Qt platform QT_QPA_PLATFORM names (offscreen by default
+// when there is no display).
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QSlider>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "BenchSupport.h"
+#include "platform/Application.h"
+#include "platform/ImageCanvas.h"
+#include "platform/Runtime.h"
+#include "ui/AboutUnit.h"
+#include "ui/mAIN.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+tools::PackingOptions MeshOnly(int rows, int cols) {
+    tools::PackingOptions options;
+    options.Rows = rows;
+    options.Cols = cols;
+    options.Circles = false;
+    return options;
+}
+
+// About 1,000,000 triangles over about 500,000 nodes.
+std::string MillionTriangles() { return bench::PackingFile("velmora-bench-1m.ini", MeshOnly(708, 708)); }
+
+std::string CirclesFile(int count, const char* name) {
+    tools::PackingOptions options;
+    options.Rows = count / 100;
+    options.Cols = 100;
+    options.Mesh = false;
+    return bench::PackingFile(name, options);
+}
+
+void Choose(TForm1& form, const std::string& path) {
+    form.SetFileChooser([path] { return QString::fromStdString(path); });
+    form.Button1->click();
+}
+
+void BM_MeshStageWindow(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);  // watching the mesh grow
+    for (auto _ : state) Choose(*Form1, path);
+    state.counters["triangles"] = static_cast<double>(Form1->State().Triangles.size());
+}
+BENCHMARK(BM_MeshStageWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The limit: parse with from_chars and draw with one QPainter, no window.
+void BM_MeshLimit(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        const std::string text = whole.str();
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        const auto next = [&]() -> std::string_view {
+            while (p != end && static_cast<unsigned char>(*p) <= 32) ++p;
+            const char* start = p;
+            while (p != end && static_cast<unsigned char>(*p) > 32) ++p;
+            return {start, static_cast<std::size_t>(p - start)};
+        };
+        const auto skipLine = [&] {
+            while (p != end && *p != '\n') ++p;
+        };
+        const auto integer = [&] {
+            const auto t = next();
+            long v = 0;
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            return v;
+        };
+        const auto real = [&] {
+            const auto t = next();
+            double v = 0;
+            std::from_chars(t.data(), t.data() + t.size(), v);
+            return v;
+        };
+        integer();
+        skipLine();
+        const long n = integer(), m = integer();
+        skipLine();
+        std::vector<QPoint> nodes(static_cast<std::size_t>(n));
+        for (auto& node : nodes) {
+            const double x = real(), y = real();
+            node = QPoint(static_cast<int>(std::lrint((x - 1) * 150)) + 344,
+                          328 - static_cast<int>(std::lrint(y * 150)));
+        }
+        QImage image(689, 657, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        for (long t = 0; t < m; ++t) {
+            const QPoint& a = nodes[static_cast<std::size_t>(integer() - 1)];
+            const QPoint& b = nodes[static_cast<std::size_t>(integer() - 1)];
+            const QPoint& c = nodes[static_cast<std::size_t>(integer() - 1)];
+            const QPoint lines[] = {a, b, b, c, c, a};
+            painter.drawLines(lines, 3);
+        }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_MeshLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_MatplotlibTriplot(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    const std::string script = VELMORA_BENCH_DIR "/triplot.py";
+    const std::string out = (std::filesystem::temp_directory_path() / "velmora-triplot.png").string();
+    const std::string command = "/usr/bin/python3 " + script + " " + path + " " + out + " 2>/dev/null";
+    for (auto _ : state) {
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        double seconds = -1;
+        if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+        if (pipe != nullptr) ::pclose(pipe);
+        if (seconds < 0) {
+            state.SkipWithError("Debian's python3-matplotlib is not installed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+}
+BENCHMARK(BM_MatplotlibTriplot)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// 10,000 circles at the fastest speed: the time spent outside the waits.
+void BM_CircleStageWindow(benchmark::State& state) {
+    const std::string path = CirclesFile(10000, "velmora-bench-10k-circles.ini");
+    Form1->SetItemIndex(0);
+    Form1->TrackBar1->setValue(0);
+    double outside = 0, waits = 0;
+    for (auto _ : state) {
+        const auto slept = platform::SleptSoFar();
+        const auto start = Clock::now();
+        Choose(*Form1, path);
+        const auto total = Clock::now() - start;
+        const auto waited = platform::SleptSoFar() - slept;
+        outside += std::chrono::duration<double, std::milli>(total - waited).count();
+        waits += std::chrono::duration<double, std::milli>(waited).count();
+    }
+    const double circles = 10000.0 * static_cast<double>(state.iterations());
+    state.counters["ms_outside_waits_per_circle"] = outside / circles;
+    state.counters["outside_over_waits"] = outside / waits;
+}
+BENCHMARK(BM_CircleStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------- memory
+
+long PeakRssKiB(const std::string& mode, const std::string& path) {
+    const std::string command = "/proc/self/exe";
+    char self[4096];
+    const ssize_t length = ::readlink(command.c_str(), self, sizeof self - 1);
+    if (length <= 0) return -1;
+    self[length] = '\0';
+    const std::string line = std::string(self) + " " + mode + " " + path;
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    long kib = -1;
+    if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    if (pipe != nullptr) ::pclose(pipe);
+    return kib;
+}
+
+// Peak resident memory of mesh runs beyond an empty one, per the tables'
+// own cost of 8 bytes a node and 12 a triangle.
+void BM_MeshMemory(benchmark::State& state) {
+    const std::string empty = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
+    const std::string oneMillion = MillionTriangles();
+    const std::string fourMillion = bench::PackingFile("velmora-bench-4m.ini", MeshOnly(1415, 1415));
+    for (auto _ : state) {
+        const long base = PeakRssKiB("--peak-rss-window", empty);
+        const long one = PeakRssKiB("--peak-rss-window", oneMillion);
+        const long four = PeakRssKiB("--peak-rss-window", fourMillion);
+        if (base < 0 || one < 0 || four < 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        const auto tables = [](int side) {
+            const double nodes = double(side) * side, triangles = 2.0 * (side - 1) * (side - 1);
+            return 8 * nodes + 12 * triangles;
+        };
+        state.counters["peak_rss_base_MiB"] = base / 1024.0;
+        state.counters["peak_rss_1M_MiB"] = one / 1024.0;
+        state.counters["peak_rss_4M_MiB"] = four / 1024.0;
+        // What the runs hold beyond an empty run and the tables themselves: a
+        // constant, the same for both sizes, when the tables cost no more.
+        state.counters["excess_1M_MiB"] = ((one - base) * 1024.0 - tables(708)) / (1 << 20);
+        state.counters["excess_4M_MiB"] = ((four - base) * 1024.0 - tables(1415)) / (1 << 20);
+    }
+}
+BENCHMARK(BM_MeshMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Peak resident memory of the circle stage for 100,000 and 1,000,000 circles
+// (the run on the window's canvases, with the waits left out).
+void BM_CircleMemory(benchmark::State& state) {
+    const std::string small = CirclesFile(100000, "velmora-bench-100k-circles.ini");
+    const std::string large = CirclesFile(1000000, "velmora-bench-1m-circles.ini");
+    for (auto _ : state) {
+        const long a = PeakRssKiB("--peak-rss-circles", small);
+        const long b = PeakRssKiB("--peak-rss-circles", large);
+        if (a < 0 || b < 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        state.counters["peak_rss_100k_MiB"] = a / 1024.0;
+        state.counters["peak_rss_1M_MiB"] = b / 1024.0;
+        state.counters["growth_1M_over_100k"] = double(b) / double(a);
+    }
+}
+BENCHMARK(BM_CircleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+long PeakRss() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A host for the circle stage without waits or a window.
+class NoWaitHost : public plotting::PlotHost {
+public:
+    NoWaitHost() : circles_(Size), centers_(Size), mesh_(Size) {}
+    plotting::Canvas& CirclesCanvas() override { return circles_; }
+    plotting::Canvas& CentersCanvas() override { return centers_; }
+    plotting::Canvas& MeshCanvas() override { return mesh_; }
+    std::int32_t ViewWidth() override { return 689; }
+    std::int32_t ViewHeight() override { return 657; }
+    bool Running() override { return running_; }
+    void SetRunning(bool running) override { running_ = running; }
+    int SpeedPosition() override { return 0; }
+    void ShowDrawnCount(std::int32_t) override {}
+    void Pump() override {}
+    void Wait(int) override {}
+    bool Closing() override { return false; }
+
+private:
+    static QSize Size() { return {689, 657}; }
+    platform::ImageCanvas circles_, centers_, mesh_;
+    bool running_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    platform::Application app(argc, argv);
+    platform::SetErrorBoxPresenter([](const QString&, const QString& text) {
+        std::fprintf(stderr, "error box: %s\n", qPrintable(text));
+    });
+
+    const std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "--peak-rss-circles") {
+        NoWaitHost host;
+        plotting::PlotState state;
+        state.InputFile.OpenInput(argv[2]);
+        plotting::ShowCircles(state, host);
+        std::printf("%ld\n", PeakRss());
+        return 0;
+    }
+
+    TForm1 form;
+    Form1 = &form;
+    TAbout about(&form);
+    About = &about;
+    form.resize(1200, 800);
+    form.show();
+    QCoreApplication::processEvents();
+
+    if (mode == "--peak-rss-window") {
+        Choose(form, argv[2]);
+        std::printf("%ld\n", PeakRss());
+        return 0;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    std::printf("Qt platform: %s\n", qPrintable(QGuiApplication::platformName()));
+    bench::RatioReporter reporter({
+        {"mesh stage in the window / limit, time", "BM_MeshStageWindow", "BM_MeshLimit", "", false,
+         1.5},
+        {"mesh stage in the window / matplotlib triplot, time", "BM_MeshStageWindow",
+         "BM_MatplotlibTriplot", "", false, 0.5},
+        {"circle stage: ms outside the waits per circle", "BM_CircleStageWindow", "",
+         "ms_outside_waits_per_circle", false, 0.1},
+        {"circle stage: time outside the waits / waits", "BM_CircleStageWindow", "",
+         "outside_over_waits", false, 0.05},
+        {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
+         "excess_1M_MiB", false, 1.0},
+        {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
+         "excess_4M_MiB", false, 1.0},
+        {"circle memory: 1M circles / 100k circles", "BM_CircleMemory", "",
+         "growth_1M_over_100k", false, 1.05},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
