@@ -1,9 +1,10 @@
 #include "InputFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
-#include <string_view>
 #include <system_error>
 
 #include <fcntl.h>
@@ -121,67 +122,61 @@ bool ParseInteger(const char* first, const char* last, std::int32_t& value) {
     return true;
 }
 
-bool ParseReal(const char* first, const char* last, double& value) {
-    const char* p = first;
-    bool negative = false;
-    if (p != last && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    const char* const number = p;
+namespace {
 
-    // Checked by hand first: the form accepted here is narrower than what
-    // from_chars takes (no "inf", "nan" or hexadecimal), and is the same in
-    // every locale.
-    const char* const intBegin = p;
-    while (p != last && IsDigit(*p)) ++p;
-    const char* const intEnd = p;
-    const char* fracBegin = p;
-    const char* fracEnd = p;
-    if (p != last && *p == '.') {
-        fracBegin = ++p;
-        while (p != last && IsDigit(*p)) ++p;
-        fracEnd = p;
-    }
-    if (intBegin == intEnd && fracBegin == fracEnd) return false;
-
-    long long exponent = 0;
-    if (p != last && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool expNegative = false;
-        if (p != last && (*p == '+' || *p == '-')) {
-            expNegative = *p == '-';
-            ++p;
+// For a real that from_chars finds out of range: true when it is too large
+// (an error), false when it is too small to tell from zero.
+bool Overflows(const char* number, const char* last) {
+    const char* p = number;
+    long long firstDigit = 0;  // decimal exponent of the first non-zero digit, before 'e'
+    bool found = false;
+    long long position = 0;  // digits before the point, counted down after it
+    const char* point = std::find(number, last, '.');
+    const char* mantissaEnd = std::find_if(number, last, [](char c) { return c == 'e' || c == 'E'; });
+    if (point > mantissaEnd) point = mantissaEnd;
+    position = point - number - 1;
+    for (; p != mantissaEnd; ++p) {
+        if (*p == '.') continue;
+        if (*p != '0' && !found) {
+            firstDigit = position;
+            found = true;
         }
-        if (p == last || !IsDigit(*p)) return false;
-        for (; p != last && IsDigit(*p); ++p) {
+        --position;
+    }
+    long long exponent = 0;
+    if (mantissaEnd != last) {
+        p = mantissaEnd + 1;
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-') ++p;
+        for (; p != last; ++p) {
             if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
         }
-        if (expNegative) exponent = -exponent;
+        if (negative) exponent = -exponent;
     }
-    if (p != last) return false;
+    return found && firstDigit + exponent > 0;
+}
 
+}  // namespace
+
+bool ParseReal(const char* first, const char* last, double& value) {
+    const char* number = first;
+    bool negative = false;
+    if (number != last && (*number == '+' || *number == '-')) {
+        negative = *number == '-';
+        ++number;
+    }
+    // Digits or a point must come first: from_chars would also take "inf",
+    // "nan" and their kin, which are no numbers here. Otherwise its form (no
+    // hexadecimal with this format, '.' in every locale) is the one accepted.
+    if (number == last || !(IsDigit(*number) || *number == '.')) return false;
     double result = 0;
     const auto [end, ec] = std::from_chars(number, last, result, std::chars_format::general);
+    if (end != last) return false;
     if (ec == std::errc::result_out_of_range) {
         // Too large for a double is an error; too small to tell from zero is zero.
-        long long magnitude = 0;  // decimal exponent of the first non-zero digit
-        bool found = false;
-        for (const char* d = intBegin; d != intEnd && !found; ++d) {
-            if (*d != '0') {
-                magnitude = (intEnd - d - 1) + exponent;
-                found = true;
-            }
-        }
-        for (const char* d = fracBegin; d != fracEnd && !found; ++d) {
-            if (*d != '0') {
-                magnitude = -(d - fracBegin + 1) + exponent;
-                found = true;
-            }
-        }
-        if (found && magnitude > 0) return false;
+        if (Overflows(number, last)) return false;
         result = 0;
-    } else if (ec != std::errc() || end != last) {
+    } else if (ec != std::errc()) {
         return false;
     }
     value = negative ? -result : result;
@@ -285,48 +280,56 @@ std::size_t TextReader::TakeToken(char* out, std::size_t limit) {
     return length;
 }
 
-std::int32_t TextReader::ReadInteger() {
+template <std::size_t Limit, typename Value, typename Parse>
+Value TextReader::ReadField(Parse parse) {
     RequireOpen();
     if (!SkipSeparators()) return 0;
-    char token[IntegerTokenLimit];
-    const std::size_t length = TakeToken(token, IntegerTokenLimit);
-    std::int32_t value = 0;
-    if (!ParseInteger(token, token + length, value)) {
+    Value value = 0;
+    bool valid;
+    if (end_ - pos_ > Limit) {
+        // The whole token is in the buffer: parsed where it stands.
+        const char* const first = buffer_.data() + pos_;
+        const char* last = first;
+        const char* const stop = first + Limit;
+        while (last != stop && !IsSeparator(*last)) ++last;
+        pos_ += static_cast<std::size_t>(last - first);
+        valid = parse(first, last, value);
+    } else {
+        char token[Limit];
+        const std::size_t length = TakeToken(token, Limit);
+        valid = parse(token, token + length, value);
+    }
+    if (!valid) {
         if (pendingError_ == 0) pendingError_ = InvalidNumericInput;
         return 0;
     }
     return value;
 }
 
-double TextReader::ReadReal() {
-    RequireOpen();
-    if (!SkipSeparators()) return 0;
-    char token[RealTokenLimit];
-    const std::size_t length = TakeToken(token, RealTokenLimit);
-    double value = 0;
-    if (!ParseReal(token, token + length, value)) {
-        if (pendingError_ == 0) pendingError_ = InvalidNumericInput;
-        return 0;
-    }
-    return value;
+std::int32_t TextReader::ReadInteger() {
+    return ReadField<IntegerTokenLimit, std::int32_t>(ParseInteger);
 }
+
+double TextReader::ReadReal() { return ReadField<RealTokenLimit, double>(ParseReal); }
 
 void TextReader::EndRecord() {
     RequireOpen();
     for (;;) {
         if (pos_ == end_ && !Fill()) break;
-        const std::string_view rest(buffer_.data() + pos_, end_ - pos_);
-        const auto stop = rest.find_first_of(std::string_view("\n\x1a", 2));
-        if (stop == std::string_view::npos) {
+        const char* const rest = buffer_.data() + pos_;
+        const std::size_t size = end_ - pos_;
+        const auto* lineFeed = static_cast<const char*>(std::memchr(rest, LineFeed, size));
+        const std::size_t scanned = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - rest) : size;
+        if (std::memchr(rest, CtrlZ, scanned) != nullptr) {
+            atEnd_ = true;
+            pos_ = end_;
+            break;
+        }
+        if (lineFeed == nullptr) {
             pos_ = end_;
             continue;
         }
-        if (rest[stop] == CtrlZ) {
-            atEnd_ = true;
-            pos_ = end_;
-        } else {
-            pos_ += stop + 1;
-        }
+        pos_ += scanned + 1;
         break;
     }
     if (pendingError_ != 0) {

@@ -84,6 +84,8 @@ private:
     bool SkipSeparators();
     // The next token of at most `limit` characters into `out`; returns its length.
     std::size_t TakeToken(char* out, std::size_t limit);
+    template <std::size_t Limit, typename Value, typename Parse>
+    Value ReadField(Parse parse);
     void RequireOpen();
 
     int fd_ = -1;
