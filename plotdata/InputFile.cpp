@@ -188,7 +188,6 @@ TextReader::TextReader() = default;
 TextReader::~TextReader() { CloseInput(); }
 
 void TextReader::OpenInput(const std::string& path) {
-    CloseInput();
     // Non-blocking, so that opening a FIFO cannot wait for a writer; only
     // regular files get past the check below, and for those the flag is moot.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -203,6 +202,8 @@ void TextReader::OpenInput(const std::string& path) {
         ::close(fd);
         throw InputError(FileAccessDenied);
     }
+    // Only a file that did open replaces the one being read.
+    CloseInput();
     fd_ = fd;
     fileSize_ = static_cast<std::uint64_t>(st.st_size);
     consumed_ = 0;

@@ -47,10 +47,11 @@ public:
     TextReader(const TextReader&) = delete;
     TextReader& operator=(const TextReader&) = delete;
 
-    // Opens the file for reading, positioned at its first character. An open
-    // reader is closed first. Only regular files are accepted: a folder, a
-    // device or a pipe is refused with "File access denied" before anything is
-    // read from it, so it can never block the program.
+    // Opens the file for reading, positioned at its first character; a file
+    // the reader had open is closed once the new one has opened, and kept when
+    // it fails. Only regular files are accepted: a folder, a device or a pipe
+    // is refused with "File access denied" before anything is read from it, so
+    // it can never block the program.
     void OpenInput(const std::string& path);
 
     // One field each. At the end of the file a field reads 0 without error. A

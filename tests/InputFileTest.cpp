@@ -216,14 +216,16 @@ TEST(ReaderTest, Records) {
     }
 }
 
-TEST(ReaderTest, ReadsTheSameAfterReopening) {
+TEST(ReaderTest, ReopeningReplacesTheFileOnlyWhenTheNewOneOpens) {
     testing_support::TempDir dir;
-    const auto path = dir.Write("a.ini", "5\n");
+    const auto path = dir.Write("a.ini", "5 6\n");
     TextReader reader;
     reader.OpenInput(path);
     EXPECT_EQ(reader.ReadInteger(), 5);
     reader.OpenInput(path);
     EXPECT_EQ(reader.ReadInteger(), 5);
+    EXPECT_THROW(reader.OpenInput(dir.path().string() + "/missing.ini"), InputError);
+    EXPECT_EQ(reader.ReadInteger(), 6);  // the file being read stays as it was
     reader.CloseInput();
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_THROW(reader.ReadInteger(), InputError);

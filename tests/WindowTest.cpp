@@ -17,8 +17,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "TempFiles.h"
-#include "Packing.h"
+#include "WindowFixture.h"
 #include "platform/Application.h"
 #include "platform/Bevel.h"
 #include "platform/Runtime.h"
@@ -27,70 +26,7 @@
 
 namespace {
 
-struct ErrorBox {
-    QString title;
-    QString text;
-};
-
-class WindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        about = std::make_unique<TAbout>(form.get());
-        About = about.get();
-        platform::SetErrorBoxPresenter([this](const QString& title, const QString& text) {
-            boxes.push_back({title, text});
-        });
-        form->resize(1200, 800);
-        form->show();
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        platform::SetErrorBoxPresenter(nullptr);
-        about.reset();
-        form.reset();
-    }
-
-    // Chooses `path` in the open dialog and starts the run; returns when it ends.
-    void Choose(const std::string& path) {
-        form->SetFileChooser([path] { return QString::fromStdString(path); });
-        form->Button1->click();
-    }
-    std::string Packing(int rows, int cols, bool mesh = true, const char* name = "packing.ini",
-                        bool circles = true) {
-        const std::string path = dir.path().string() + "/" + name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        tools::PackingOptions options;
-        options.Rows = rows;
-        options.Cols = cols;
-        options.Mesh = mesh;
-        options.Circles = circles;
-        tools::WritePacking(options, file);
-        std::fclose(file);
-        return path;
-    }
-    // Runs `action` at the first pump of a run, `delay` ms after it is armed.
-    static void Soon(std::function<void()> action, int delay = 0) {
-        QTimer::singleShot(delay, [action] { platform::RunHandler(action); });
-    }
-    static void Move(QWidget* view, QPoint at) {
-        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &move);
-    }
-    static void ClickAt(QWidget* widget, QPoint at) {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-    }
-    static QRgb Pixel(const platform::ImageView* view, int x, int y) {
-        return view->Canvas().Picture().pixel(x, y) & 0xFFFFFF;
-    }
-
-    testing_support::TempDir dir;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TAbout> about;
-    std::vector<ErrorBox> boxes;
-};
+using testing_support::WindowTest;
 
 TEST_F(WindowTest, LaysOutTheControlPanel) {
     EXPECT_EQ(form->windowTitle(), "Velmora Viewer");
@@ -445,10 +381,3 @@ TEST_F(WindowTest, NewFileChosenDuringARunTakesOver) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    platform::Application app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

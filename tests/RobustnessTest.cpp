@@ -1,0 +1,252 @@
+// Broken and hostile input files, and users doing several things at once,
+// through the main window: every failure ends in the error box with the file
+// closed, and the window goes on as if nothing had happened.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSlider>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "WindowFixture.h"
+
+namespace {
+
+using testing_support::WindowTest;
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+class BrokenInputTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        form->TrackBar1->setValue(0);
+    }
+
+    // Runs `path` and checks the outcome (`count` null: some circles), then
+    // that nothing was left behind and that a good file runs normally next.
+    void Check(const std::string& path, const char* error, const char* count) {
+        form->Edit1->clear();
+        boxes.clear();
+        const int descriptors = OpenDescriptors();
+        Choose(path);
+        if (*error != '\0') {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.toStdString(), error);
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+        }
+        if (count != nullptr) {
+            EXPECT_EQ(form->Edit1->text().toStdString(), count);
+        } else {
+            EXPECT_GT(form->Edit1->text().toInt(), 0);
+        }
+        EXPECT_FALSE(form->State().InputFile.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        EXPECT_FALSE(form->Button2->isEnabled());
+
+        boxes.clear();
+        Choose(VELMORA_EXAMPLES "/two-circles.ini");
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(form->Edit1->text(), "2");
+        const plotdata::ViewPoint last = form->State().View.PointToView(1.5, 0.25);
+        EXPECT_EQ(Pixel(form->Image1, last.X + 44, last.Y), 0u);  // its dark rim
+        EXPECT_EQ(form->State().Triangles.size(), 1u);
+    }
+};
+
+struct BrokenCase {
+    const char* name;
+    std::string content;
+    const char* error;  // as the error box shows it; "" when the run ends normally
+    const char* count;  // Edit1 afterwards; "" when no circle was drawn
+};
+
+const std::string kCircle = "1 0 0.1\n";
+const std::string kMesh = "3 1\n1 0\n2 0\n1 1\n";
+
+const BrokenCase kBrokenCases[] = {
+    {"empty file", "", "", ""},
+    {"words only", "no numbers here\n", "Invalid numeric input.", ""},
+    {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Invalid numeric input.", ""},
+    // a bad token in every kind of record
+    {"bad circle header", "two\n" + kCircle, "Invalid numeric input.", ""},
+    {"bad circle", "2\n" + kCircle + "1 y 0.1\n", "Invalid numeric input.", "1"},
+    {"bad mesh header", "1\n" + kCircle + "3 z\n", "Invalid numeric input.", "1"},
+    {"bad node", "1\n" + kCircle + "3 1\n1 0\nq 0\n1 1\n1 2 3\n", "Invalid numeric input.", "1"},
+    {"bad triangle", "1\n" + kCircle + kMesh + "1 2 ?\n", "Invalid numeric input.", "1"},
+    {"decimal comma", "1\n1,5 0 0.1\n", "Invalid numeric input.", ""},
+    // tokens at their caps: the rest of a longer run is the next token
+    {"integer of 32 characters", std::string(31, '0') + "2\n" + kCircle + kCircle, "", "2"},
+    {"integer of 33 characters", std::string(32, '0') + "2\n" + kCircle, "", ""},
+    {"real of 64 characters", "1\n" + std::string(61, '0') + "1.0 0 0.1\n", "", "1"},
+    {"real of 65 characters", "1\n" + std::string(62, '0') + "1.0 0.5\n", "", "1"},
+    // integer and hexadecimal range edges
+    {"count above the integer range", "2147483648\n", "Invalid numeric input.", ""},
+    {"lowest integer", "-2147483648\n", "", ""},
+    {"hex wrapping to -1", "$FFFFFFFF\n", "", ""},
+    {"hex of nine digits", "$100000000\n", "Invalid numeric input.", ""},
+    {"hex count", "$2\n" + kCircle + kCircle, "", "2"},
+    // reals out of range
+    {"real too large", "1\n1e400 0 0.1\n", "Invalid numeric input.", ""},
+    {"real too small is zero", "1\n1e-400 0 0.1\n", "", "1"},
+    {"extreme coordinates", "2\n1e300 -1e300 1e300\n-1e300 0 -1e300\n", "", "2"},
+    // end of file and line ends
+    {"ctrl-z in the middle", "3\n" + kCircle + "\x1a" + kCircle + kMesh + "1 2 3\n", "", "3"},
+    {"cr-only line ends", "2 circles\r1 0 0.5\r1.5 0.25 0.3\r0 0\r", "", "2"},
+    {"cut in the circles", "3\n" + kCircle, "", "3"},
+    {"cut in the mesh header", "1\n" + kCircle + "3", "", "1"},
+    {"cut in the nodes", "1\n" + kCircle + "3 1\n1 0\n",
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "1"},
+    {"cut in the triangles", "1\n" + kCircle + "3 2\n1 0\n2 0\n1 1\n1 2 3\n",
+     "Triangle 2 refers to node 0, but the mesh has 3 nodes.", "1"},
+    // counts
+    {"negative circle count", "-3\n" + kMesh + "1 2 3\n", "", ""},
+    {"negative node count", "1\n" + kCircle + "-3 1\n", "Range check error.", "1"},
+    {"negative triangle count", "1\n" + kCircle + "3 -1\n", "Range check error.", "1"},
+    {"huge mesh counts", "0\n2000000000 2000000000\n",
+     "Triangle 1 refers to node 0, but the mesh has 2000000000 nodes.", ""},
+    {"triangle naming node 0", "0\n" + kMesh + "0 1 2\n",
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", ""},
+    {"triangle naming node n + 1", "0\n" + kMesh + "1 2 4\n",
+     "Triangle 1 refers to node 4, but the mesh has 3 nodes.", ""},
+};
+
+TEST_F(BrokenInputTest, Files) {
+    for (const auto& c : kBrokenCases) {
+        SCOPED_TRACE(c.name);
+        Check(dir.Write("case.ini", c.content), c.error, c.count);
+    }
+}
+
+TEST_F(BrokenInputTest, FilesThatCannotBeRead) {
+    const std::string folder = dir.path().string();
+    const std::string fifo = folder + "/pipe.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* error;
+    } cases[] = {
+        {"missing file", folder + "/missing.ini", "File not found."},
+        {"missing folder", folder + "/nowhere/a.ini", "Invalid filename."},
+        {"a folder", folder, "File access denied."},
+        {"a device", "/dev/zero", "File access denied."},
+        {"a named pipe", fifo, "File access denied."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Check(c.path, c.error, "");
+    }
+}
+
+TEST_F(BrokenInputTest, FileWithoutReadPermission) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which reads a file whatever its permissions";
+    }
+    const std::string path = dir.Write("locked.ini", "1\n1 0 0.1\n");
+    ::chmod(path.c_str(), 0);
+    Check(path, "File access denied.", "");
+}
+
+TEST_F(BrokenInputTest, TooManyOpenFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' runtime needs free file handles of its own";
+#endif
+    const std::string path = dir.Write("a.ini", "1\n1 0 0.1\n");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);  // no handle left to open
+    form->SetFileChooser([&] {
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+        return QString::fromStdString(path);
+    });
+    form->Button1->click();
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Too many open files.");
+    Check(path, "", "1");
+}
+
+TEST_F(BrokenInputTest, HugeCircleCountRunsUntilStopped) {
+    Soon([&] { form->Button2->click(); }, 100);
+    Check(dir.Write("huge.ini", "2000000000\n" + kCircle), "", nullptr);
+}
+
+// ---------------------------------------------------------------- users doing several things
+
+TEST_F(WindowTest, AboutOpenedAndClosedDuringARun) {
+    form->TrackBar1->setValue(0);
+    bool shown = false;
+    Soon([&] {
+        Soon([&] {
+            shown = about->isVisible();
+            about->FormClick();
+        }, 20);
+        form->AboutBtn->click();  // the run halts in here until the box closes
+    });
+    Choose(Packing(4, 4));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(form->Edit1->text(), "16");
+    EXPECT_EQ(form->State().Triangles.size(), 18u);
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+}
+
+TEST_F(WindowTest, StopPressedTwice) {
+    form->TrackBar1->setValue(0);
+    Soon([&] {
+        form->Button2->click();
+        form->Button2->click();
+    }, 10);
+    Choose(Packing(20, 20));
+    EXPECT_LT(form->Edit1->text().toInt(), 400);
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, ErrorBoxShownWhileARunIsInsideAPump) {
+    form->TrackBar1->setValue(0);
+    // A name typed in the dialog that does not exist, while a run draws: the
+    // error box shows, and the run goes on with its own file to the end.
+    Soon([&] { Choose(dir.path().string() + "/missing.ini"); }, 5);
+    Choose(Packing(4, 4));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File not found.");
+    EXPECT_EQ(form->Edit1->text(), "16");
+    EXPECT_EQ(form->State().Triangles.size(), 18u);
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+}
+
+TEST_F(WindowTest, ClosingTheWindowDuringTheMeshStage) {
+    const std::string mesh = Packing(300, 300, true, "mesh.ini", false);
+    std::function<void()> closeInMesh = [&] {
+        if (form->State().Triangles.empty()) {
+            Soon(closeInMesh, 1);
+            return;
+        }
+        form->close();
+    };
+    Soon(closeInMesh, 1);
+    const int descriptors = OpenDescriptors();
+    Choose(mesh);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->State().Triangles.empty());  // it was closed in the mesh stage
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
