@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <QTimer>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -264,7 +265,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error box: %s\n", qPrintable(text));
     });
 
-    const std::string mode = argc == 3 ? argv[1] : "";
+    // Measuring modes, each a whole run in this process: FILE, and for the
+    // window optionally the milliseconds after which Stop is pressed.
+    const std::string mode = argc == 3 || argc == 4 ? argv[1] : "";
     if (mode == "--peak-rss-circles") {
         NoWaitHost host;
         plotting::PlotState state;
@@ -283,6 +286,10 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
 
     if (mode == "--peak-rss-window") {
+        form.TrackBar1->setValue(0);
+        if (argc == 4) {
+            QTimer::singleShot(std::atoi(argv[3]), [&form] { form.Button2->click(); });
+        }
         Choose(form, argv[2]);
         std::printf("%ld\n", PeakRss());
         return 0;

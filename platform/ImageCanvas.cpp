@@ -108,10 +108,12 @@ void ImageCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
 
     // A pixel belongs to the ellipse when its centre lies within the ellipse
     // inscribed in the box's outer edges.
-    const long double a = (right - left + 1) / 2.0L;
-    const long double b = (bottom - top + 1) / 2.0L;
-    const long double cx = (left + right) / 2.0L;
-    const long double cy = (top + bottom) / 2.0L;
+    // Doubles hold every coordinate exactly, and are much quicker to round
+    // than extended reals.
+    const double a = static_cast<double>(right - left + 1) / 2;
+    const double b = static_cast<double>(bottom - top + 1) / 2;
+    const double cx = static_cast<double>(left + right) / 2;
+    const double cy = static_cast<double>(top + bottom) / 2;
     struct RowSpan {
         std::int64_t from = 0, to = -1;
         bool empty() const { return from > to; }
@@ -119,8 +121,8 @@ void ImageCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     const auto spanOf = [&](std::int64_t y) {
         RowSpan s;
         if (y < top || y > bottom) return s;
-        const long double t = (y - cy) / b;
-        const long double w = a * std::sqrt(std::max(0.0L, 1.0L - t * t));
+        const double t = (static_cast<double>(y) - cy) / b;
+        const double w = a * std::sqrt(std::max(0.0, 1.0 - t * t));
         s.from = static_cast<std::int64_t>(std::ceil(cx - w));
         s.to = static_cast<std::int64_t>(std::floor(cx + w));
         return s;
