@@ -36,8 +36,8 @@ inline std::string PackingFile(const std::string& name, const tools::PackingOpti
 struct Target {
     std::string label;
     std::string measured;
-    std::string baseline;  // "" for a counter alone
-    std::string counter;   // "" for the real time, or bytes_per_second with `throughput`
+    std::string baseline;     // "" for a counter alone
+    std::string counter;      // "" for the real time, or bytes_per_second with `throughput`
     bool throughput = false;  // true: higher is better
     double target = 1;
 };

@@ -1,9 +1,9 @@
 // Reader throughput: every record of a ~100 MB file read the way a plot run
 // reads it, beside a bare loop that splits the same bytes on white space and
 // converts every token with std::from_chars.
-#include <charconv>
 #include <fcntl.h>
 #include <unistd.h>
+#include <charconv>
 
 #include "BenchSupport.h"
 #include "plotdata/InputFile.h"

@@ -40,7 +40,9 @@ tools::PackingOptions MeshOnly(int rows, int cols) {
 }
 
 // About 1,000,000 triangles over about 500,000 nodes.
-std::string MillionTriangles() { return bench::PackingFile("velmora-bench-1m.ini", MeshOnly(708, 708)); }
+std::string MillionTriangles() {
+    return bench::PackingFile("velmora-bench-1m.ini", MeshOnly(708, 708));
+}
 
 std::string CirclesFile(int count, const char* name) {
     tools::PackingOptions options;
@@ -124,8 +126,10 @@ BENCHMARK(BM_MeshLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_MatplotlibTriplot(benchmark::State& state) {
     const std::string path = MillionTriangles();
     const std::string script = VELMORA_BENCH_DIR "/triplot.py";
-    const std::string out = (std::filesystem::temp_directory_path() / "velmora-triplot.png").string();
-    const std::string command = "/usr/bin/python3 " + script + " " + path + " " + out + " 2>/dev/null";
+    const std::string out =
+        (std::filesystem::temp_directory_path() / "velmora-triplot.png").string();
+    const std::string command =
+        "/usr/bin/python3 " + script + " " + path + " " + out + " 2>/dev/null";
     for (auto _ : state) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
         double seconds = -1;
@@ -182,7 +186,8 @@ long PeakRssKiB(const std::string& mode, const std::string& path) {
 void BM_MeshMemory(benchmark::State& state) {
     const std::string empty = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
     const std::string oneMillion = MillionTriangles();
-    const std::string fourMillion = bench::PackingFile("velmora-bench-4m.ini", MeshOnly(1415, 1415));
+    const std::string fourMillion =
+        bench::PackingFile("velmora-bench-4m.ini", MeshOnly(1415, 1415));
     for (auto _ : state) {
         const long base = PeakRssKiB("--peak-rss-window", empty);
         const long one = PeakRssKiB("--peak-rss-window", oneMillion);
@@ -310,8 +315,8 @@ int main(int argc, char** argv) {
          "excess_1M_MiB", false, 1.0},
         {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
          "excess_4M_MiB", false, 1.0},
-        {"circle memory: 1M circles / 100k circles", "BM_CircleMemory", "",
-         "growth_1M_over_100k", false, 1.05},
+        {"circle memory: 1M circles / 100k circles", "BM_CircleMemory", "", "growth_1M_over_100k",
+         false, 1.05},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

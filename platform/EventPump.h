@@ -22,7 +22,8 @@ public:
     static constexpr Clock::duration FrameInterval = std::chrono::milliseconds(16);
 
     // `showDrawings` schedules the repaint of what was drawn since it last ran.
-    explicit EventPump(std::function<void()> showDrawings) : showDrawings_(std::move(showDrawings)) {}
+    explicit EventPump(std::function<void()> showDrawings)
+        : showDrawings_(std::move(showDrawings)) {}
 
     // The next pump dispatches whatever the time.
     void Waited() { waited_ = true; }

@@ -144,7 +144,8 @@ void ImageCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
             } else {
                 // The rim reaches inwards as far as needed to meet the rim of
                 // the rows above and below, so it has no gaps where it is flat.
-                const std::int64_t leftEnd = std::max(here.from, std::max(above.from, below.from) - 1);
+                const std::int64_t leftEnd =
+                    std::max(here.from, std::max(above.from, below.from) - 1);
                 const std::int64_t rightStart = std::min(here.to, std::min(above.to, below.to) + 1);
                 if (leftEnd + 1 >= rightStart) {
                     Span(y, here.from, here.to, pen);

@@ -54,9 +54,7 @@ void ShowException(const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), title, text);
 }
 
-void ShowException(const std::exception& error) {
-    ShowException(QString::fromUtf8(error.what()));
-}
+void ShowException(const std::exception& error) { ShowException(QString::fromUtf8(error.what())); }
 
 void SetErrorBoxPresenter(ErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
 

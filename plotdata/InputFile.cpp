@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -132,7 +132,8 @@ bool Overflows(const char* number, const char* last) {
     bool found = false;
     long long position = 0;  // digits before the point, counted down after it
     const char* point = std::find(number, last, '.');
-    const char* mantissaEnd = std::find_if(number, last, [](char c) { return c == 'e' || c == 'E'; });
+    const char* mantissaEnd =
+        std::find_if(number, last, [](char c) { return c == 'e' || c == 'E'; });
     if (point > mantissaEnd) point = mantissaEnd;
     position = point - number - 1;
     for (; p != mantissaEnd; ++p) {
@@ -320,7 +321,8 @@ void TextReader::EndRecord() {
         const char* const rest = buffer_.data() + pos_;
         const std::size_t size = end_ - pos_;
         const auto* lineFeed = static_cast<const char*>(std::memchr(rest, LineFeed, size));
-        const std::size_t scanned = lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - rest) : size;
+        const std::size_t scanned =
+            lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - rest) : size;
         if (std::memchr(rest, CtrlZ, scanned) != nullptr) {
             atEnd_ = true;
             pos_ = end_;

@@ -32,7 +32,9 @@ class InputError : public std::runtime_error {
 public:
     explicit InputError(int code) : std::runtime_error(InputErrorMessage(code)), code_(code) {}
     // A failure of the system that has no code of its own: "I/O error <errno>".
-    static InputError FromSystem(int err) { return InputError(err, "I/O error " + std::to_string(err)); }
+    static InputError FromSystem(int err) {
+        return InputError(err, "I/O error " + std::to_string(err));
+    }
     int code() const { return code_; }
 
 private:

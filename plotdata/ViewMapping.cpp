@@ -14,9 +14,8 @@ constexpr long double Int32Min = std::numeric_limits<std::int32_t>::min();
 constexpr long double Int32Max = std::numeric_limits<std::int32_t>::max();
 
 std::int32_t ClampToView(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, Limits::min(), Limits::max()));
 }
 
 // Rounded like RoundToView, but kept in a range wide enough that adding a

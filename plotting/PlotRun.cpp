@@ -26,8 +26,7 @@ void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
 
 class Run {
 public:
-    Run(PlotState& state, PlotHost& host)
-        : s_(state), host_(host), serial_(++state.RunSerial) {}
+    Run(PlotState& state, PlotHost& host) : s_(state), host_(host), serial_(++state.RunSerial) {}
 
     void Execute() {
         try {
@@ -200,8 +199,9 @@ private:
         // In 64 bits: a clamped centre plus a clamped radius may leave the
         // 32-bit range; the box is then clamped back into it.
         const auto clamp = [](std::int64_t v) {
-            return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+            return static_cast<std::int32_t>(
+                std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max()));
         };
         const std::int64_t x = centre.X, y = centre.Y, r = radius;
         canvas.Ellipse(clamp(x - r), clamp(y - r), clamp(x + r), clamp(y + r));

@@ -6,10 +6,10 @@
 #include <limits>
 #include <string>
 
-#include "FakeHost.h"
-#include "TempFiles.h"
-#include "Packing.h"
 #include <cmath>
+#include "FakeHost.h"
+#include "Packing.h"
+#include "TempFiles.h"
 
 using platform::ImageCanvas;
 using plotting::clNone;

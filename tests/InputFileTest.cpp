@@ -202,7 +202,10 @@ const RecordCase kRecordCases[] = {
     {"fields past the end read 0", "7", "iiiee", "7 0 0 ok ok"},
     {"only separators left", "7\n \n\t\n", "eie", "ok 0 ok"},
     {"ctrl-z ends the input", "1 2\x1a 3 4\n5\n", "iiiie", "1 2 0 0 ok"},
-    {"ctrl-z inside a token", "12\x1a" "34\n", "ii", "12 0"},
+    {"ctrl-z inside a token",
+     "12\x1a"
+     "34\n",
+     "ii", "12 0"},
     {"ctrl-z in a discarded line", "1 a\x1a\n2\n", "iei", "1 ok 0"},
     // a token across the reader's buffer boundary
     {"token across buffers", std::string(65534, ' ') + "123456 7", "ii", "123456 7"},
@@ -315,7 +318,8 @@ TEST(OpenTest, TooManyOpenFiles) {
 }
 
 TEST(OpenTest, AccessDenied) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root: a file without read permission is still readable";
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: a file without read permission is still readable";
     testing_support::TempDir dir;
     const auto path = dir.Write("locked.ini", "1\n");
     ::chmod(path.c_str(), 0);

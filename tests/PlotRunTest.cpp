@@ -216,8 +216,8 @@ const MeshCase kMeshCases[] = {
     {"bad node", "3 1\n1 0\n2 zero\n1 1\n1 2 3\n", "Invalid numeric input", 0},
     {"negative node count", "-1 0\n", "Range check error", 0},
     {"negative triangle count", "0 -1\n", "Range check error", 0},
-    {"node 0", "3 1\n1 0\n2 0\n1 1\n0 2 3\n", "Triangle 1 refers to node 0, but the mesh has 3 nodes",
-     0},
+    {"node 0", "3 1\n1 0\n2 0\n1 1\n0 2 3\n",
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes", 0},
     {"node n + 1", "3 2\n1 0\n2 0\n1 1\n1 2 3\n1 2 4\n",
      "Triangle 2 refers to node 4, but the mesh has 3 nodes", 0},
     {"triangles cut short", "3 2\n1 0\n2 0\n1 1\n1 2 3\n",
@@ -237,9 +237,10 @@ TEST_F(PlotRunTest, MeshStage) {
         EXPECT_EQ(Run(), c.error);
         // Headers that announce far more than the file holds cost nothing.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-        EXPECT_EQ(std::count_if(run.log.begin(), run.log.end(),
-                                [](const std::string& e) { return e.rfind("mesh: MoveTo", 0) == 0; }),
-                  c.triangles);
+        EXPECT_EQ(
+            std::count_if(run.log.begin(), run.log.end(),
+                          [](const std::string& e) { return e.rfind("mesh: MoveTo", 0) == 0; }),
+            c.triangles);
         EXPECT_FALSE(state.InputFile.IsOpen());
         EXPECT_FALSE(run.host.RunningFlag);
         EXPECT_LE(state.Nodes.capacity(), 16u);

@@ -19,7 +19,8 @@ using testing_support::WindowTest;
 
 int OpenDescriptors() {
     int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
         ++count;
     }
     return count;
@@ -191,10 +192,12 @@ TEST_F(WindowTest, AboutOpenedAndClosedDuringARun) {
     form->TrackBar1->setValue(0);
     bool shown = false;
     Soon([&] {
-        Soon([&] {
-            shown = about->isVisible();
-            about->FormClick();
-        }, 20);
+        Soon(
+            [&] {
+                shown = about->isVisible();
+                about->FormClick();
+            },
+            20);
         form->AboutBtn->click();  // the run halts in here until the box closes
     });
     Choose(Packing(4, 4));
@@ -206,10 +209,12 @@ TEST_F(WindowTest, AboutOpenedAndClosedDuringARun) {
 
 TEST_F(WindowTest, StopPressedTwice) {
     form->TrackBar1->setValue(0);
-    Soon([&] {
-        form->Button2->click();
-        form->Button2->click();
-    }, 10);
+    Soon(
+        [&] {
+            form->Button2->click();
+            form->Button2->click();
+        },
+        10);
     Choose(Packing(20, 20));
     EXPECT_LT(form->Edit1->text().toInt(), 400);
     EXPECT_FALSE(form->Button2->isEnabled());

@@ -19,9 +19,17 @@ TEST(ViewMappingTest, RoundsHalvesToEvenAndClamps) {
         long double value;
         std::int32_t expected;
     } cases[] = {
-        {2.5L, 2},          {3.5L, 4},      {-0.5L, 0},         {-1.5L, -2},
-        {0.6L, 1},          {0.4999L, 0},   {2147483646.5L, 2147483646},
-        {2147483647.5L, kMax}, {1e30L, kMax}, {-2147483648.5L, kMin}, {-1e30L, kMin},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {0.6L, 1},
+        {0.4999L, 0},
+        {2147483646.5L, 2147483646},
+        {2147483647.5L, kMax},
+        {1e30L, kMax},
+        {-2147483648.5L, kMin},
+        {-1e30L, kMin},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));

@@ -87,7 +87,8 @@ TEST_F(WindowTest, LaysOutTheControlPanel) {
     EXPECT_FALSE(form->Button2->isEnabled());
     EXPECT_TRUE(form->Button1->isEnabled());
     EXPECT_EQ(form->ItemIndex(), 0);
-    EXPECT_TRUE(form->Edit1->isReadOnly() && form->XEdit->isReadOnly() && form->YEdit->isReadOnly());
+    EXPECT_TRUE(form->Edit1->isReadOnly() && form->XEdit->isReadOnly() &&
+                form->YEdit->isReadOnly());
 
     const QSlider* slider = form->TrackBar1;
     EXPECT_EQ(slider->orientation(), Qt::Horizontal);
@@ -126,9 +127,10 @@ TEST_F(WindowTest, ControlsCarryAccessibleNamesAndTabOrder) {
         }
         w = w->nextInFocusChain();
     } while (w != form->Button2);
-    EXPECT_EQ(order.join(" | ").toStdString(),
-              "Stop Drawing | Number of Circles: | Choose Input File | RadioGroup1 | Speed: | Y: | X: "
-              "| About");
+    EXPECT_EQ(
+        order.join(" | ").toStdString(),
+        "Stop Drawing | Number of Circles: | Choose Input File | RadioGroup1 | Speed: | Y: | X: "
+        "| About");
 }
 
 TEST_F(WindowTest, KeepsThePanelCentred) {
@@ -136,9 +138,9 @@ TEST_F(WindowTest, KeepsThePanelCentred) {
         QSize client;
         QPoint panel;
     } cases[] = {
-        {{1000, 700}, {40, 14}},    // 39.5 and 13.5: halves go to the even neighbour
+        {{1000, 700}, {40, 14}},  // 39.5 and 13.5: halves go to the even neighbour
         {{1001, 673}, {40, 0}},
-        {{800, 600}, {-60, -36}},   // smaller than the panel
+        {{800, 600}, {-60, -36}},  // smaller than the panel
         {{921, 673}, {0, 0}},
     };
     for (const auto& c : cases) {
@@ -358,7 +360,8 @@ TEST_F(WindowTest, NewFileChosenDuringARunTakesOver) {
         const std::string first = inMesh ? Packing(300, 300, true, "mesh.ini", false) : big;
         bool started = false;
         std::function<void()> startNewer = [&] {
-            const bool meshStage = !form->Button2->isEnabled() && form->State().Triangles.size() > 0;
+            const bool meshStage =
+                !form->Button2->isEnabled() && form->State().Triangles.size() > 0;
             if (started || (inMesh && !meshStage)) {
                 if (!started) Soon(startNewer, 1);
                 return;

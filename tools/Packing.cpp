@@ -21,9 +21,9 @@ public:
 
     void Real(double value) {
         Reserve(32);
-        const auto [end, ec] = std::to_chars(buffer_.data() + used_,
-                                             buffer_.data() + buffer_.size(), value,
-                                             std::chars_format::fixed, 6);
+        const auto [end, ec] =
+            std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value,
+                          std::chars_format::fixed, 6);
         used_ = static_cast<std::size_t>(end - buffer_.data());
     }
     void Integer(std::int64_t value) {

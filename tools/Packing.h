@@ -11,7 +11,7 @@ namespace tools {
 struct PackingOptions {
     int Rows = 9;
     int Cols = 8;
-    double Radius = 0;  // 0: the largest that fits the view around world (1, 0)
+    double Radius = 0;    // 0: the largest that fits the view around world (1, 0)
     bool Circles = true;  // false: a circle count of 0, then the mesh
     bool Mesh = true;     // false: the file ends after the circles
 };

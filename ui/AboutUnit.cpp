@@ -1,10 +1,10 @@
 #include "AboutUnit.h"
 
 #include <QGuiApplication>
-#include <algorithm>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/Bevel.h"
 #include "platform/Fonts.h"

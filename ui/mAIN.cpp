@@ -141,20 +141,16 @@ void TForm1::BuildControls() {
 
     OpenDialog1 = MakeOpenDialog();
 
-    const auto handle = [](auto handler) {
-        return [handler] { platform::RunHandler(handler); };
-    };
+    const auto handle = [](auto handler) { return [handler] { platform::RunHandler(handler); }; };
     connect(Button1, &QPushButton::clicked, this, handle([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, handle([this] { Button2Click(); }));
     connect(AboutBtn, &QPushButton::clicked, this, handle([this] { AboutBtnClick(); }));
     connect(plotTypes_, &QButtonGroup::idClicked, this, handle([this] { RadioGroup1Click(); }));
     connect(Image1, &platform::ImageView::Clicked, this, handle([this] { Image1Click(); }));
-    connect(Image1, &platform::ImageView::PointerMoved, this, [this](QPoint p) {
-        platform::RunHandler([&] { Image1MouseMove(p); });
-    });
-    connect(Image2, &platform::ImageView::PointerMoved, this, [this](QPoint p) {
-        platform::RunHandler([&] { Image2MouseMove(p); });
-    });
+    connect(Image1, &platform::ImageView::PointerMoved, this,
+            [this](QPoint p) { platform::RunHandler([&] { Image1MouseMove(p); }); });
+    connect(Image2, &platform::ImageView::PointerMoved, this,
+            [this](QPoint p) { platform::RunHandler([&] { Image2MouseMove(p); }); });
 }
 
 int TForm1::ItemIndex() const { return plotTypes_->checkedId(); }
