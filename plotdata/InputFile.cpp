@@ -127,26 +127,21 @@ namespace {
 // For a real that from_chars finds out of range: true when it is too large
 // (an error), false when it is too small to tell from zero.
 bool Overflows(const char* number, const char* last) {
-    const char* p = number;
-    long long firstDigit = 0;  // decimal exponent of the first non-zero digit, before 'e'
-    bool found = false;
-    long long position = 0;  // digits before the point, counted down after it
-    const char* point = std::find(number, last, '.');
-    const char* mantissaEnd =
+    const char* const mantissaEnd =
         std::find_if(number, last, [](char c) { return c == 'e' || c == 'E'; });
-    if (point > mantissaEnd) point = mantissaEnd;
-    position = point - number - 1;
-    for (; p != mantissaEnd; ++p) {
-        if (*p == '.') continue;
-        if (*p != '0' && !found) {
-            firstDigit = position;
-            found = true;
-        }
-        --position;
+    const char* const point = std::find(number, mantissaEnd, '.');
+
+    // Decimal exponent of the first non-zero digit of the mantissa.
+    long long magnitude = point - number - 1;  // of the first digit
+    const char* digit = number;
+    for (; digit != mantissaEnd && (*digit == '0' || *digit == '.'); ++digit) {
+        if (*digit == '0') --magnitude;
     }
+    if (digit == mantissaEnd) return false;  // all zeros
+
     long long exponent = 0;
     if (mantissaEnd != last) {
-        p = mantissaEnd + 1;
+        const char* p = mantissaEnd + 1;
         const bool negative = *p == '-';
         if (*p == '+' || *p == '-') ++p;
         for (; p != last; ++p) {
@@ -154,7 +149,7 @@ bool Overflows(const char* number, const char* last) {
         }
         if (negative) exponent = -exponent;
     }
-    return found && firstDigit + exponent > 0;
+    return magnitude + exponent > 0;
 }
 
 }  // namespace

@@ -107,6 +107,9 @@ const RealCase kRealCases[] = {
     {"1e400", false, 0},
     {"-1e400", false, 0},
     {"1.8e308", false, 0},
+    {"-0.00012e-400", true, -0.0},
+    {"00012.5e400", false, 0},
+    {"0.000e999", true, 0.0},
     // not reals, in any locale
     {"1,25", false, 0},
     {"1.2.3", false, 0},
