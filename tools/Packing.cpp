@@ -83,34 +83,32 @@ bool WritePacking(const PackingOptions& o, std::FILE* out) {
     const Layout layout = MakeLayout(o);
     const std::int64_t nodes = static_cast<std::int64_t>(o.Rows) * o.Cols;
 
-    w.Integer(o.Circles ? nodes : 0);
-    w.Text(" circles\n");
-    if (o.Circles) {
+    // One line per circle centre: "x y", followed by the radius for circles.
+    const auto centres = [&](bool withRadius) {
         for (int row = 0; row < o.Rows; ++row) {
             for (int col = 0; col < o.Cols; ++col) {
                 w.Real(layout.X(row, col));
                 w.Text(" ");
                 w.Real(layout.Y(row));
-                w.Text(" ");
-                w.Real(layout.radius);
+                if (withRadius) {
+                    w.Text(" ");
+                    w.Real(layout.radius);
+                }
                 w.Text("\n");
             }
         }
-    }
+    };
+
+    w.Integer(o.Circles ? nodes : 0);
+    w.Text(" circles\n");
+    if (o.Circles) centres(true);
     if (!o.Mesh) return w.Flush();
 
     w.Integer(nodes);
     w.Text(" ");
     w.Integer(PackingTriangleCount(o));
     w.Text(" nodes and triangles\n");
-    for (int row = 0; row < o.Rows; ++row) {
-        for (int col = 0; col < o.Cols; ++col) {
-            w.Real(layout.X(row, col));
-            w.Text(" ");
-            w.Real(layout.Y(row));
-            w.Text("\n");
-        }
-    }
+    centres(false);
     const auto node = [&](int row, int col) { return std::int64_t{row} * o.Cols + col + 1; };
     const auto triangle = [&](std::int64_t a, std::int64_t b, std::int64_t c) {
         w.Integer(a);
