@@ -67,6 +67,11 @@ protected:
     bool Contains(const std::string& entry) const {
         return std::find(run.log.begin(), run.log.end(), entry) != run.log.end();
     }
+    // However a run ends, its file is closed and the running flag cleared.
+    void ExpectEnded() const {
+        EXPECT_FALSE(state.InputFile.IsOpen());
+        EXPECT_FALSE(run.host.RunningFlag);
+    }
     bool MeshDrawn() const {
         return std::any_of(run.log.begin(), run.log.end(),
                            [](const std::string& e) { return e.rfind("mesh: LineTo", 0) == 0; });
@@ -148,8 +153,7 @@ TEST_F(PlotRunTest, StopDuringAWaitStillDrawsThatCircle) {
                         "host: pump",
                         "host: idle",
                     }));
-    EXPECT_FALSE(state.InputFile.IsOpen());
-    EXPECT_FALSE(run.host.RunningFlag);
+    ExpectEnded();
 }
 
 TEST_F(PlotRunTest, BadRecordEndsTheRunWhereItStands) {
@@ -159,8 +163,7 @@ TEST_F(PlotRunTest, BadRecordEndsTheRunWhereItStands) {
     EXPECT_EQ(run.log.back(), "host: idle");
     EXPECT_FALSE(Contains("circles: Pen clNone"));  // no redraw of the last circle
     EXPECT_FALSE(Contains("mesh: Pen clNone"));
-    EXPECT_FALSE(state.InputFile.IsOpen());
-    EXPECT_FALSE(run.host.RunningFlag);
+    ExpectEnded();
 }
 
 TEST_F(PlotRunTest, TruncatedFileDrawsZerosWithoutError) {
@@ -241,8 +244,7 @@ TEST_F(PlotRunTest, MeshStage) {
             std::count_if(run.log.begin(), run.log.end(),
                           [](const std::string& e) { return e.rfind("mesh: MoveTo", 0) == 0; }),
             c.triangles);
-        EXPECT_FALSE(state.InputFile.IsOpen());
-        EXPECT_FALSE(run.host.RunningFlag);
+        ExpectEnded();
         EXPECT_LE(state.Nodes.capacity(), 16u);
     }
 }
@@ -269,8 +271,7 @@ TEST_F(PlotRunTest, ClosingTheWindowEndsTheRunAtItsNextPump) {
         EXPECT_EQ(Run(), "");
         EXPECT_EQ(run.host.Pumps, pumpOfClose);  // nothing pumps, draws or reads after
         EXPECT_EQ(run.log.back(), "host: idle");
-        EXPECT_FALSE(state.InputFile.IsOpen());
-        EXPECT_FALSE(run.host.RunningFlag);
+        ExpectEnded();
     }
 }
 
@@ -291,8 +292,7 @@ TEST_F(PlotRunTest, NewerRunStartedFromAPumpTakesOver) {
         EXPECT_EQ(Run(), "");
         // The interrupted run leaves at once: the newer run's picture stays.
         EXPECT_EQ(run.log.size(), newerEnd);
-        EXPECT_FALSE(state.InputFile.IsOpen());
-        EXPECT_FALSE(run.host.RunningFlag);
+        ExpectEnded();
         EXPECT_EQ(state.CircleCount, 2);
         EXPECT_EQ(state.Triangles.size(), 1u);  // the newer file's mesh
     }
