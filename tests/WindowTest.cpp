@@ -158,6 +158,41 @@ TEST_F(WindowTest, OpenDialogStartsInTheProgramsFolder) {
     EXPECT_EQ(form->OpenDialog1->fileMode(), QFileDialog::AnyFile);
 }
 
+TEST_F(WindowTest, OpenDialogTakesTypedNamesAndOffersTheLastOneAgain) {
+    form->TrackBar1->setValue(0);
+    const QString example = VELMORA_EXAMPLES "/two-circles.ini";
+    Soon([&] {
+        form->OpenDialog1->selectFile(example);
+        static_cast<QDialog*>(form->OpenDialog1)->accept();  // as the Open button does
+    });
+    form->Button1->click();
+    EXPECT_EQ(form->Edit1->text(), "2");
+
+    QStringList offered;
+    Soon([&] {
+        offered = form->OpenDialog1->selectedFiles();
+        form->OpenDialog1->reject();
+    });
+    form->Button1->click();
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith("/two-circles.ini"));
+
+    // A name that does not exist gets past the dialog; the reader refuses it.
+    Soon([&] {
+        form->OpenDialog1->selectFile(QString::fromStdString(dir.path().string()) + "/typed.ini");
+        static_cast<QDialog*>(form->OpenDialog1)->accept();  // as the Open button does
+    });
+    form->Button1->click();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File not found.");
+    Soon([&] {
+        offered = form->OpenDialog1->selectedFiles();
+        form->OpenDialog1->reject();
+    });
+    form->Button1->click();
+    EXPECT_TRUE(offered.value(0).endsWith("/typed.ini"));
+}
+
 TEST_F(WindowTest, RunsAFileAndSwitchesViews) {
     form->TrackBar1->setValue(0);
     const std::string path = Packing(3, 3);

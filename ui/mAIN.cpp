@@ -221,9 +221,10 @@ std::optional<QString> TForm1::RunOpenDialog() {
     delete OpenDialog1;
     OpenDialog1 = MakeOpenDialog();
     OpenDialog1->setDirectory(folder);
+    if (accepted && !files.isEmpty()) lastChosen_ = files.first();
+    if (!lastChosen_.isEmpty()) OpenDialog1->selectFile(lastChosen_);  // offered again
 
     if (!accepted || files.isEmpty()) return std::nullopt;
-    OpenDialog1->selectFile(files.first());  // offered again the next time
     return files.first();
 }
 

@@ -105,6 +105,7 @@ private:
     std::chrono::steady_clock::time_point lastCountShown_{};
     QButtonGroup* plotTypes_ = nullptr;
     FileChooser chooseFile_;
+    QString lastChosen_;
     bool closing_ = false;
     int runDepth_ = 0;
 };
