@@ -123,6 +123,37 @@ void BM_MeshLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The reader alone over the same file: every record of the mesh read, none
+// mapped, stored or drawn.
+void BM_MeshReaderOnly(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    for (auto _ : state) {
+        plotdata::TextReader reader;
+        reader.OpenInput(path);
+        reader.ReadInteger();
+        reader.EndRecord();
+        const std::int32_t n = reader.ReadInteger();
+        const std::int32_t m = reader.ReadInteger();
+        reader.EndRecord();
+        double sum = 0;
+        for (std::int32_t k = 0; k < n; ++k) {
+            sum += reader.ReadReal();
+            sum += reader.ReadReal();
+            reader.EndRecord();
+        }
+        std::int64_t nodes = 0;
+        for (std::int32_t t = 0; t < m; ++t) {
+            nodes += reader.ReadInteger();
+            nodes += reader.ReadInteger();
+            nodes += reader.ReadInteger();
+            reader.EndRecord();
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(nodes);
+    }
+}
+BENCHMARK(BM_MeshReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_MatplotlibTriplot(benchmark::State& state) {
     const std::string path = MillionTriangles();
     const std::string script = VELMORA_BENCH_DIR "/triplot.py";
@@ -305,6 +336,8 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter({
         {"mesh stage in the window / limit, time", "BM_MeshStageWindow", "BM_MeshLimit", "", false,
          1.5},
+        {"mesh stage in the window / the reader alone, same records", "BM_MeshStageWindow",
+         "BM_MeshReaderOnly", "", false, 3.0},
         {"mesh stage in the window / matplotlib triplot, time", "BM_MeshStageWindow",
          "BM_MatplotlibTriplot", "", false, 0.5},
         {"circle stage: ms outside the waits per circle", "BM_CircleStageWindow", "",

@@ -1,15 +1,11 @@
 #include "InputFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
 
 namespace plotdata {
 
@@ -28,34 +24,6 @@ int HexValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-bool FolderExists(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return true;  // relative to the current folder
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat st {};
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-int OpenErrorCode(int err, const std::string& path) {
-    switch (err) {
-        case ENOENT:
-            return FolderExists(path) ? FileNotFound : InvalidFilename;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-            return InvalidFilename;
-        case EMFILE:
-        case ENFILE:
-            return TooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case ENXIO:  // a FIFO with no writer, or a device that is not there
-            return FileAccessDenied;
-        default:
-            return 0;
-    }
 }
 
 }  // namespace
@@ -184,24 +152,11 @@ TextReader::TextReader() = default;
 TextReader::~TextReader() { CloseInput(); }
 
 void TextReader::OpenInput(const std::string& path) {
-    // Non-blocking, so that opening a FIFO cannot wait for a writer; only
-    // regular files get past the check below, and for those the flag is moot.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int err = errno;
-        const int code = OpenErrorCode(err, path);
-        if (code == 0) throw InputError::FromSystem(err);
-        throw InputError(code);
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw InputError(FileAccessDenied);
-    }
+    SystemFile file = SystemFile::Open(path);
     // Only a file that did open replaces the one being read.
     CloseInput();
-    fd_ = fd;
-    fileSize_ = static_cast<std::uint64_t>(st.st_size);
+    file_ = std::move(file);
+    fileSize_ = file_.Size();
     consumed_ = 0;
     buffer_.resize(BufferSize);
     pos_ = end_ = 0;
@@ -210,8 +165,7 @@ void TextReader::OpenInput(const std::string& path) {
 }
 
 void TextReader::CloseInput() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.Close();
     pos_ = end_ = 0;
     atEnd_ = false;
     pendingError_ = 0;
@@ -219,34 +173,32 @@ void TextReader::CloseInput() {
 }
 
 std::uint64_t TextReader::RemainingBytes() const {
-    if (fd_ < 0 || atEnd_) return 0;
+    if (!file_.IsOpen() || atEnd_) return 0;
     const std::uint64_t unread = fileSize_ > consumed_ ? fileSize_ - consumed_ : 0;
     return unread + (end_ - pos_);
 }
 
 void TextReader::RequireOpen() {
-    if (fd_ < 0) throw InputError(FileNotOpen);
+    if (!file_.IsOpen()) throw InputError(FileNotOpen);
 }
 
 bool TextReader::Fill() {
     if (atEnd_) return false;
     pos_ = end_ = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
-        if (n > 0) {
-            end_ = static_cast<std::size_t>(n);
-            consumed_ += static_cast<std::uint64_t>(n);
-            return true;
-        }
-        if (n == 0) {
-            atEnd_ = true;
-            return false;
-        }
-        if (errno == EINTR) continue;
-        const int err = errno;
+    std::size_t n = 0;
+    try {
+        n = file_.Read(buffer_.data(), buffer_.size());
+    } catch (const InputError&) {
         atEnd_ = true;
-        throw InputError::FromSystem(err);
+        throw;
     }
+    if (n == 0) {
+        atEnd_ = true;
+        return false;
+    }
+    end_ = n;
+    consumed_ += n;
+    return true;
 }
 
 bool TextReader::SkipSeparators() {

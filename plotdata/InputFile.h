@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "SystemFile.h"
+
 namespace plotdata {
 
 // Error codes of the reader, with the messages the user sees.
@@ -68,7 +70,7 @@ public:
 
     void CloseInput();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_.IsOpen(); }
 
     // True when the end of the file has been reached: every further field
     // reads 0 and every further EndRecord does nothing.
@@ -91,7 +93,7 @@ private:
     Value ReadField(Parse parse);
     void RequireOpen();
 
-    int fd_ = -1;
+    SystemFile file_;
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;

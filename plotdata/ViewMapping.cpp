@@ -1,6 +1,7 @@
 #include "ViewMapping.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,48 +11,121 @@ namespace plotdata {
 
 namespace {
 
-constexpr long double Int32Min = std::numeric_limits<std::int32_t>::min();
-constexpr long double Int32Max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t WideLimit = std::int64_t{1} << 40;
 
 std::int32_t ClampToView(std::int64_t value) {
     using Limits = std::numeric_limits<std::int32_t>;
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, Limits::min(), Limits::max()));
 }
 
-// Rounded like RoundToView, but kept in a range wide enough that adding a
-// 32-bit centre and clamping afterwards gives the clamped true position.
-std::int64_t RoundWide(long double value) {
-    constexpr long double Limit = 1LL << 40;
-    if (std::isnan(value)) return 0;
-    return static_cast<std::int64_t>(std::nearbyintl(std::clamp(value, -Limit, Limit)));
+// A real as sign, integer magnitude and binary exponent: Negative ? -1 : 1
+// times Mantissa * 2^Exponent.
+struct Binary {
+    bool Negative = false;
+    std::uint64_t Mantissa = 0;
+    int Exponent = 0;
+};
+
+Binary Decompose(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const bool negative = (bits >> 63) != 0;
+    if (biased == 0) return {negative, fraction, -1074};  // subnormal
+    return {negative, fraction | std::uint64_t{1} << 52, biased - 1075};
+}
+
+// Mantissa * 150, rounded to 64 significant bits, halves to even, as the
+// extended multiplication rounds it.
+Binary TimesPixelsPerUnit(Binary value) {
+    static_assert(PixelsPerUnit == 150);
+    // The 71-bit product in two words, from 32-bit halves: no 128-bit type.
+    const std::uint64_t low32 = (value.Mantissa & 0xFFFFFFFFu) * PixelsPerUnit;
+    const std::uint64_t high32 = (value.Mantissa >> 32) * PixelsPerUnit;
+    const std::uint64_t lo = value.Mantissa * PixelsPerUnit;  // modulo 2^64
+    const std::uint64_t hi = (high32 + (low32 >> 32)) >> 32;
+    if (hi == 0) return {value.Negative, lo, value.Exponent};
+
+    int shift = std::bit_width(hi);  // bits beyond the 64 kept
+    const std::uint64_t dropped = lo & ((std::uint64_t{1} << shift) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    std::uint64_t kept = (lo >> shift) | (hi << (64 - shift));
+    if (dropped > half || (dropped == half && (kept & 1) != 0)) {
+        if (++kept == 0) {  // carried into a 65th bit
+            kept = std::uint64_t{1} << 63;
+            ++shift;
+        }
+    }
+    return {value.Negative, kept, value.Exponent + shift};
+}
+
+// Rounds to an integer, halves to even.
+std::int64_t RoundToInteger(Binary value) {
+    std::uint64_t magnitude = 0;
+    if (value.Exponent >= 0) {
+        magnitude = value.Mantissa << value.Exponent;  // callers keep this below 2^48
+    } else if (value.Exponent > -64) {
+        const int shift = -value.Exponent;
+        magnitude = value.Mantissa >> shift;
+        const std::uint64_t rest = value.Mantissa & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (magnitude & 1) != 0)) ++magnitude;
+    } else if (value.Exponent == -64) {
+        magnitude = value.Mantissa > std::uint64_t{1} << 63 ? 1 : 0;  // below 1; a half goes to 0
+    }
+    const auto signedMagnitude = static_cast<std::int64_t>(magnitude);
+    return value.Negative ? -signedMagnitude : signedMagnitude;
 }
 
 }  // namespace
 
-std::int32_t RoundToView(long double value) {
+std::int64_t ScaledOffset(double value, int origin) {
+    if (std::isnan(value)) return 0;
+    if (std::fabs(value) >= static_cast<double>(WideLimit)) {
+        return value < 0 ? -WideLimit : WideLimit;
+    }
+    Binary offset = Decompose(value);
+    static_assert(OriginX == 1 && OriginY == 0);
+    if (origin == 1) {
+        // Below 2^-11 the offset lies within 2^-11 of -1, and its product
+        // within 0.08 of -150, whatever the rounding on the way.
+        if (std::fabs(value) < 1.0 / 2048) return -PixelsPerUnit;
+        // Here the exponent lies in [-63, -13]: the difference is exact in 64
+        // bits, as it is in the extended real.
+        const std::uint64_t one = std::uint64_t{1} << -offset.Exponent;
+        if (offset.Negative) {
+            offset.Mantissa += one;
+        } else if (offset.Mantissa >= one) {
+            offset.Mantissa -= one;
+        } else {
+            offset.Mantissa = one - offset.Mantissa;
+            offset.Negative = true;
+        }
+    }
+    return std::clamp(RoundToInteger(TimesPixelsPerUnit(offset)), -WideLimit, WideLimit);
+}
+
+std::int32_t RoundToView(double value) {
     if (std::isnan(value)) return 0;
     // The default rounding mode is to nearest, ties to even.
-    const long double rounded = std::nearbyintl(value);
-    if (rounded <= Int32Min) return std::numeric_limits<std::int32_t>::min();
-    if (rounded >= Int32Max) return std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(rounded);
+    return ClampToView(static_cast<std::int64_t>(std::nearbyint(
+        std::clamp(value, static_cast<double>(-WideLimit), static_cast<double>(WideLimit)))));
 }
 
 void ViewMapping::SetCenter(std::int32_t viewWidth, std::int32_t viewHeight) {
-    CenterX = RoundToView(static_cast<long double>(viewWidth) / 2);
-    CenterY = RoundToView(static_cast<long double>(viewHeight) / 2);
+    CenterX = RoundToView(static_cast<double>(viewWidth) / 2);
+    CenterY = RoundToView(static_cast<double>(viewHeight) / 2);
 }
 
 ViewPoint ViewMapping::PointToView(double x, double y) const {
-    // The scaled offset is formed in extended precision and rounded once,
-    // before the (integer) centre is added.
-    const std::int64_t dx = RoundWide((static_cast<long double>(x) - OriginX) * PixelsPerUnit);
-    const std::int64_t dy = RoundWide((static_cast<long double>(y) - OriginY) * PixelsPerUnit);
+    // The scaled offset is rounded once, before the (integer) centre is added.
+    const std::int64_t dx = ScaledOffset(x, OriginX);
+    const std::int64_t dy = ScaledOffset(y, OriginY);
     return {ClampToView(dx + CenterX), ClampToView(CenterY - dy)};
 }
 
 std::int32_t ViewMapping::LengthToView(double length) const {
-    return RoundToView(static_cast<long double>(length) * PixelsPerUnit);
+    return ClampToView(ScaledOffset(length, 0));
 }
 
 double ViewMapping::ViewToWorldX(std::int32_t X) const {

@@ -21,7 +21,16 @@ struct ViewPoint {
 // Rounds to the nearest integer, halves to the even neighbour. Values beyond
 // the 32-bit range are clamped to it, so any real read from a file maps to a
 // well-defined pixel position.
-std::int32_t RoundToView(long double value);
+std::int32_t RoundToView(double value);
+
+// round((value - origin) * PixelsPerUnit) as an x87 extended real with its
+// 64-bit mantissa gives it: the difference and the product each rounded to 64
+// significant bits, then to an integer, halves to even. Computed in integers,
+// so every compiler and processor gives the same pixel. The result is clamped
+// to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
+// gives the clamped true position. NaN maps to 0. The origin is 0 or 1
+// (OriginY or OriginX).
+std::int64_t ScaledOffset(double value, int origin);
 
 struct ViewMapping {
     // View position of the world point (OriginX, OriginY); (0, 0) until the

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <limits>
 #include <string>
 
 #include <cmath>
@@ -12,15 +10,8 @@
 #include "TempFiles.h"
 
 using platform::ImageCanvas;
-using plotting::clNone;
-using plotting::clRed;
-using plotting::clSkyBlue;
-using plotting::clWhite;
 
 namespace {
-
-constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 char PixelChar(QRgb p) {
     switch (p & 0xFFFFFF) {
@@ -50,12 +41,9 @@ std::string Art(const ImageCanvas& canvas) {
 
 QRgb At(const ImageCanvas& canvas, int x, int y) { return canvas.Picture().pixel(x, y) & 0xFFFFFF; }
 
-TEST(ImageCanvasTest, StartsBlackOnWhiteAndMakesItsPictureOnFirstUse) {
+TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
     QSize size(0, 0);
     ImageCanvas canvas([&] { return size; });
-    EXPECT_EQ(canvas.PenColor(), 0u);
-    EXPECT_EQ(canvas.BrushColor(), clWhite);
-    EXPECT_EQ(canvas.GetBrushStyle(), plotting::BrushStyle::Solid);
     EXPECT_FALSE(canvas.HasPicture());
     size = QSize(7, 5);  // the size at the first drawing counts
     canvas.MoveTo(0, 0);
@@ -69,104 +57,6 @@ TEST(ImageCanvasTest, StartsBlackOnWhiteAndMakesItsPictureOnFirstUse) {
               ".......\n"
               ".......\n"
               ".......\n");
-}
-
-TEST(ImageCanvasTest, RectangleOfThePictureSizeFramesAllFourEdges) {
-    ImageCanvas canvas([] { return QSize(7, 5); });
-    canvas.SetBrushColor(clRed);
-    canvas.Rectangle(0, 0, 3, 3);
-    canvas.SetBrushColor(clWhite);
-    canvas.SetPenColor(clSkyBlue);
-    canvas.Rectangle(0, 0, 7, 5);  // wipes, then frames
-    canvas.MoveTo(1, 2);
-    canvas.LineTo(7, 2);  // the axis: the end point is left out, so the frame stays
-    EXPECT_EQ(Art(canvas),
-              "bbbbbbb\n"
-              "b.....b\n"
-              "bbbbbbb\n"
-              "b.....b\n"
-              "bbbbbbb\n");
-}
-
-TEST(ImageCanvasTest, EllipsesFillInsideTheirRim) {
-    ImageCanvas canvas([] { return QSize(12, 9); });
-    canvas.SetPenColor(clNone);  // drawn black
-    canvas.Ellipse(1, 1, 5, 5);  // a centre marker: radius 2 around (3, 3)
-    canvas.SetPenColor(clRed);
-    canvas.Ellipse(5, 0, 12, 7);
-    canvas.Ellipse(3, 7, 3, 7);  // a box of no size draws nothing
-    EXPECT_EQ(Art(canvas),
-              ".......rrr..\n"
-              "..##..r...r.\n"
-              ".#..#r.....r\n"
-              ".#..#r.....r\n"
-              "..##.r.....r\n"
-              "......r...r.\n"
-              ".......rrr..\n"
-              "............\n"
-              "............\n");
-}
-
-TEST(ImageCanvasTest, LaterDiscsCoverEarlierOnes) {
-    ImageCanvas canvas([] { return QSize(9, 5); });
-    canvas.SetPenColor(clRed);
-    canvas.Ellipse(0, 0, 5, 5);
-    canvas.SetPenColor(clNone);
-    canvas.Ellipse(3, 0, 8, 5);
-    EXPECT_EQ(Art(canvas),
-              ".rrr###..\n"
-              "r..#...#.\n"
-              "r..#...#.\n"
-              "r..#...#.\n"
-              ".rrr###..\n");
-}
-
-TEST(ImageCanvasTest, LinesLeaveOutTheirEndPoint) {
-    ImageCanvas canvas([] { return QSize(6, 6); });
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(5, 2);
-    canvas.LineTo(1, 5);
-    canvas.LineTo(0, 0);
-    EXPECT_EQ(Art(canvas),
-              "##....\n"
-              "#.##..\n"
-              "#...##\n"
-              ".#..#.\n"
-              ".###..\n"
-              ".#....\n");
-}
-
-TEST(ImageCanvasTest, ExtremeShapesAreClippedInBoundedTime) {
-    ImageCanvas canvas([] { return QSize(689, 657); });
-    const auto start = std::chrono::steady_clock::now();
-    canvas.SetPenColor(clRed);
-    canvas.Ellipse(kMin, kMin, kMax, kMax);  // a disc that covers the whole picture
-    EXPECT_EQ(At(canvas, 0, 0), 0xFFFFFFu);
-    canvas.Ellipse(kMax, kMax, kMin, kMin);
-    canvas.Ellipse(0, kMax, kMin, -2147483320);
-    canvas.MoveTo(kMin, kMin);
-    canvas.LineTo(kMax, kMax);  // the diagonal through the picture
-    EXPECT_EQ(At(canvas, 5, 5), 0xFF0000u);
-    EXPECT_EQ(At(canvas, 600, 600), 0xFF0000u);
-    EXPECT_EQ(At(canvas, 6, 5), 0xFFFFFFu);
-    canvas.MoveTo(kMax, 3);
-    canvas.LineTo(kMin, 3);
-    EXPECT_EQ(At(canvas, 100, 3), 0xFF0000u);
-    canvas.Rectangle(kMin, kMin, kMax, kMax);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-}
-
-TEST(ImageCanvasTest, ReportsWhatWasDrawn) {
-    ImageCanvas canvas([] { return QSize(100, 100); });
-    EXPECT_TRUE(canvas.TakeDirty().isEmpty());
-    canvas.Ellipse(10, 20, 15, 30);
-    canvas.MoveTo(50, 50);
-    canvas.LineTo(200, 60);
-    // the line is cut at the picture's edge, at y = 53
-    EXPECT_EQ(canvas.TakeDirty(), QRect(QPoint(10, 20), QPoint(99, 53)));
-    EXPECT_TRUE(canvas.TakeDirty().isEmpty());
-    canvas.Ellipse(-50, -50, -10, -10);  // wholly outside
-    EXPECT_TRUE(canvas.TakeDirty().isEmpty());
 }
 
 TEST(ImageCanvasTest, DrawingNeverChangesACopyTakenEarlier) {

@@ -6,12 +6,21 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "TempFiles.h"
 
@@ -230,7 +239,7 @@ TEST(ReaderTest, ReopeningReplacesTheFileOnlyWhenTheNewOneOpens) {
     EXPECT_EQ(reader.ReadInteger(), 5);
     reader.OpenInput(path);
     EXPECT_EQ(reader.ReadInteger(), 5);
-    EXPECT_THROW(reader.OpenInput(dir.path().string() + "/missing.ini"), InputError);
+    EXPECT_THROW(reader.OpenInput(dir.Folder() + "/missing.ini"), InputError);
     EXPECT_EQ(reader.ReadInteger(), 6);  // the file being read stays as it was
     reader.CloseInput();
     EXPECT_FALSE(reader.IsOpen());
@@ -256,12 +265,6 @@ TEST(ReaderTest, KnowsWhenTheFileIsUsedUp) {
 
 // ---------------------------------------------------------------- opening
 
-struct OpenCase {
-    const char* name;
-    int code;
-    const char* message;
-};
-
 void ExpectOpenError(const std::string& path, int code, const char* message) {
     TextReader reader;
     try {
@@ -276,25 +279,76 @@ void ExpectOpenError(const std::string& path, int code, const char* message) {
 
 TEST(OpenTest, Failures) {
     testing_support::TempDir dir;
-    const auto folder = dir.path().string();
+    const std::string folder = dir.Folder();
+    ExpectOpenError(folder + "/missing.ini", 2, "File not found");
+    ExpectOpenError(folder + "/no-such-folder/a.ini", 3, "Invalid filename");
+    ExpectOpenError(folder, 5, "File access denied");
+    ExpectOpenError(std::string("a\0b.ini", 7), 3, "Invalid filename");
+#ifdef _WIN32
+    ExpectOpenError(folder + "/a?.ini", 3, "Invalid filename");
+    ExpectOpenError("NUL", 5, "File access denied");  // a device
+    // A pipe with a server waiting for a client is refused, not read from.
+    const std::wstring pipeName =
+        L"\\\\.\\pipe\\velmora-test-" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE server = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                                           1, 4096, 4096, 0, nullptr);
+    if (server != INVALID_HANDLE_VALUE) {
+        ExpectOpenError("\\\\.\\pipe\\velmora-test-" + std::to_string(GetCurrentProcessId()), 5,
+                        "File access denied");
+        CloseHandle(server);
+    } else {
+        ADD_FAILURE() << "no pipe could be made: " << GetLastError();
+    }
+#else
     const std::string fifo = folder + "/pipe.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string loop = folder + "/loop.ini";
     ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
-
-    ExpectOpenError(folder + "/missing.ini", 2, "File not found");
-    ExpectOpenError(folder + "/no-such-folder/a.ini", 3, "Invalid filename");
-    ExpectOpenError(folder, 5, "File access denied");
     ExpectOpenError("/dev/zero", 5, "File access denied");
     ExpectOpenError(fifo, 5, "File access denied");  // refused at once: no writer is awaited
     ExpectOpenError(loop, ELOOP, ("I/O error " + std::to_string(ELOOP)).c_str());
+#endif
+}
+
+TEST(OpenTest, NamesOutsideAsciiOpen) {
+    testing_support::TempDir dir;
+    const std::string path = dir.Write(
+        "Gr\xC3\xB6\xC3\x9F"
+        "e \xE2\x98\x83/kreis.ini",
+        "7 8\n");
+    TextReader reader;
+    reader.OpenInput(path);
+    EXPECT_EQ(reader.ReadInteger(), 7);
+    EXPECT_EQ(reader.ReadInteger(), 8);
+}
+
+TEST(OpenTest, AnOpenInputLocksNobodyOut) {
+    testing_support::TempDir dir;
+    const std::string path = dir.Write("shared.ini", "1 2\n");
+    TextReader first, second;
+    first.OpenInput(path);
+    second.OpenInput(path);  // another reader
+    {
+        std::ofstream writer(testing_support::Utf8Path(path), std::ios::app | std::ios::binary);
+        ASSERT_TRUE(writer.good());
+        writer << "3\n";
+    }
+    // renamed under the reader's feet, and still read
+    const auto moved = dir.path() / "moved.ini";
+    std::error_code error;
+    std::filesystem::rename(testing_support::Utf8Path(path), moved, error);
+    EXPECT_FALSE(error) << error.message();
+    EXPECT_EQ(first.ReadInteger(), 1);
+    EXPECT_EQ(second.ReadInteger(), 1);
 }
 
 TEST(OpenTest, TooManyOpenFiles) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit on a process's file handles that a test could lower";
+#elif defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs free file handles of its own to check the "
                     "exception thrown here; the normal build runs this test";
-#endif
+#else
     testing_support::TempDir dir;
     const auto path = dir.Write("a.ini", "1\n");
     rlimit saved{};
@@ -318,15 +372,26 @@ TEST(OpenTest, TooManyOpenFiles) {
     }
     EXPECT_EQ(code, 4);
     EXPECT_EQ(plotdata::InputErrorMessage(4), "Too many open files");
+#endif
 }
 
 TEST(OpenTest, AccessDenied) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "running as root: a file without read permission is still readable";
     testing_support::TempDir dir;
     const auto path = dir.Write("locked.ini", "1\n");
+#ifdef _WIN32
+    // Held by another program that shares it with nobody: a sharing violation.
+    const std::wstring wide(testing_support::Utf8Path(path).wstring());
+    const HANDLE holder =
+        CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ExpectOpenError(path, 32, "I/O error 32");
+    CloseHandle(holder);
+#else
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: a file without read permission is still readable";
     ::chmod(path.c_str(), 0);
     ExpectOpenError(path, 5, "File access denied");
+#endif
 }
 
 }  // namespace

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
 #include <limits>
+#include <random>
 
 using plotdata::ReadoutText;
 using plotdata::RoundToView;
+using plotdata::ScaledOffset;
 using plotdata::ViewMapping;
 using plotdata::ViewPoint;
 
@@ -16,20 +22,21 @@ constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 
 TEST(ViewMappingTest, RoundsHalvesToEvenAndClamps) {
     const struct {
-        long double value;
+        double value;
         std::int32_t expected;
     } cases[] = {
-        {2.5L, 2},
-        {3.5L, 4},
-        {-0.5L, 0},
-        {-1.5L, -2},
-        {0.6L, 1},
-        {0.4999L, 0},
-        {2147483646.5L, 2147483646},
-        {2147483647.5L, kMax},
-        {1e30L, kMax},
-        {-2147483648.5L, kMin},
-        {-1e30L, kMin},
+        {2.5, 2},
+        {3.5, 4},
+        {-0.5, 0},
+        {-1.5, -2},
+        {0.6, 1},
+        {0.4999, 0},
+        {2147483646.5, 2147483646},
+        {2147483647.5, kMax},
+        {1e30, kMax},
+        {-2147483648.5, kMin},
+        {-1e30, kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<double>(c.value));
@@ -69,6 +76,100 @@ TEST(ViewMappingTest, RoundsOnceInExtendedPrecision) {
     // that goes to 0.
     EXPECT_EQ(view.LengthToView(0.0033333333333333335), 1);
 }
+
+TEST(ViewMappingTest, ScaledOffsetsAtTheEdges) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr std::int64_t kWide = std::int64_t{1} << 40;
+    const struct {
+        double value;
+        int origin;
+        std::int64_t expected;
+    } cases[] = {
+        {1, 1, 0},
+        {0, 1, -150},
+        {-0.0, 1, -150},
+        {4.9e-324, 1, -150},  // the smallest subnormal
+        {4.9e-324, 0, 0},
+        {1.0 / 2048, 1, -150},
+        {-1.0 / 2048, 1, -150},
+        // the doubles nearest (k + 0.5) / 150 lie to either side of the half
+        {0.5 / 150, 0, 1},
+        {1.5 / 150, 0, 2},
+        {2.5 / 150, 0, 2},
+        {-0.5, 0, -75},
+        {1e12, 1, kWide},
+        {-1e12, 0, -kWide},
+        {kInf, 0, kWide},
+        {-kInf, 1, -kWide},
+        {std::numeric_limits<double>::quiet_NaN(), 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SCOPED_TRACE(c.origin);
+        EXPECT_EQ(ScaledOffset(c.value, c.origin), c.expected);
+    }
+}
+
+#if LDBL_MANT_DIG == 64
+// The reference: the x87 extended real itself, as the mapping was first written.
+std::int64_t ExtendedOffset(double value, int origin) {
+    constexpr long double Limit = 1LL << 40;
+    if (std::isnan(value)) return 0;
+    const long double product = (static_cast<long double>(value) - origin) * 150;
+    return static_cast<std::int64_t>(std::nearbyintl(std::clamp(product, -Limit, Limit)));
+}
+
+// Millions of doubles, random and chosen where rounding is closest to a
+// tie, mapped in integers and by the extended real.
+TEST(ViewMappingTest, AgreesWithTheExtendedRealEverywhere) {
+    std::mt19937_64 random(20261214);
+    std::int64_t compared = 0, differing = 0;
+    const auto check = [&](double value) {
+        for (const int origin : {0, 1}) {
+            ++compared;
+            if (ScaledOffset(value, origin) != ExtendedOffset(value, origin) && ++differing < 10) {
+                ADD_FAILURE() << std::hexfloat << value << " origin " << origin << ": "
+                              << ScaledOffset(value, origin) << " against "
+                              << ExtendedOffset(value, origin);
+            }
+        }
+    };
+    const auto around = [&](double value, int steps) {
+        double below = value, above = value;
+        check(value);
+        for (int i = 0; i < steps; ++i) {
+            below = std::nextafter(below, -INFINITY);
+            above = std::nextafter(above, INFINITY);
+            check(below);
+            check(above);
+        }
+    };
+    // Near every half pixel of the 32-bit range and far beyond, in both
+    // origins, sampled: (k + 0.5) / 150 and 1 + (k + 0.5) / 150.
+    std::uniform_int_distribution<std::int64_t> pixel(-(std::int64_t{1} << 42),
+                                                      std::int64_t{1} << 42);
+    for (int i = 0; i < 500000; ++i) {
+        const auto k = static_cast<double>(i < 4000 ? i - 2000 : pixel(random));
+        around((k + 0.5) / 150, 2);
+        around(1 + (k + 0.5) / 150, 2);
+    }
+    // Both ends of the 32-bit range.
+    for (const double end : {2147483647.0, -2147483648.0}) {
+        for (int k = -1000; k <= 1000; ++k) around((end + k * 0.5) / 150 + 1, 1);
+    }
+    // Random bit patterns, with exponents where the mapping does not clamp,
+    // and anywhere at all.
+    std::uniform_int_distribution<int> exponent(1023 - 70, 1023 + 42);
+    for (int i = 0; i < 3000000; ++i) {
+        std::uint64_t bits = random() & ((std::uint64_t{1} << 52) - 1);
+        bits |= static_cast<std::uint64_t>(exponent(random)) << 52;
+        if (random() & 1) bits |= std::uint64_t{1} << 63;
+        check(std::bit_cast<double>(bits));
+        check(std::bit_cast<double>(random()));
+    }
+    EXPECT_EQ(differing, 0) << "of " << compared;
+}
+#endif
 
 TEST(ViewMappingTest, ExtremeValuesAreClamped) {
     ViewMapping view;

@@ -4,8 +4,12 @@
 #   tools/dev.sh run     install what is missing, build, start the viewer
 #   tools/dev.sh test    install what is missing, build, run every test
 #                        (a normal build with warnings as errors, then an
-#                        AddressSanitizer + UndefinedBehaviorSanitizer build)
+#                        AddressSanitizer + UndefinedBehaviorSanitizer build,
+#                        then the core's tests on other targets: see cross)
 #   tools/dev.sh bench   install what is missing, build and run the benchmarks
+#   tools/dev.sh cross   install what is missing, cross-build the core and its
+#                        tests for Windows (64- and 32-bit) and for 32-bit and
+#                        ARM Linux, and run them under Wine and QEMU
 #
 # Works from any folder; a second run skips what is already installed or built.
 set -euo pipefail
@@ -14,6 +18,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
+cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
+                g++-aarch64-linux-gnu qemu-user googletest cmake make)
 
 install_missing() {
     local missing=()
@@ -36,6 +42,70 @@ build() {
     cmake --build "$dir" -j "$jobs"
 }
 
+# The core's test programs for one target, each run through its emulator;
+# prints each program's tally and the reason of every skipped test, and adds
+# the tallies to the totals.
+cross_passed=0
+cross_failed=0
+cross_skipped=0
+run_cross_tests() {
+    local target="$1" dir="$2" emulator="$3" suffix="$4"
+    local program log counts
+    for program in plotdata_tests plotting_tests fuzz_replay; do
+        log="$dir/$program.log"
+        if (cd "$dir/tests" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi
+        # gtest's own tally: passed, failed (tests), skipped
+        counts=$(awk '
+            /^\[  PASSED  \]/ { passed = $4 }
+            /^\[  FAILED  \] [0-9]+ tests?,/ { failed = $4 }
+            /^\[  SKIPPED \] [0-9]+ tests?,/ { skipped = $4 }
+            END { printf "%d %d %d", passed, failed, skipped }' "$log")
+        read -r passed failed skipped <<<"$counts"
+        if ! grep -q '^\[==========\] .* ran\.' "$log"; then
+            echo "  $target $program: did not finish; its output:"
+            tail -n 20 "$log" | sed 's/^/    /'
+            failed=$((failed + 1))
+        fi
+        echo "  $target $program: $passed passed, $failed failed, $skipped skipped"
+        awk '{ sub(/\r$/, "") }
+             /^\[ RUN      \]/ { test = $4 }
+             skip { print "    skipped " test ": " $0; skip = 0 }
+             / Skipped$/ { skip = 1 }' "$log"
+        grep -E '^\[  FAILED  \] [A-Za-z]' "$log" | sort -u | sed 's/^/    /' || true
+        cross_passed=$((cross_passed + passed))
+        cross_failed=$((cross_failed + failed))
+        cross_skipped=$((cross_skipped + skipped))
+    done
+}
+
+cross() {
+    install_missing "${cross_packages[@]}"
+    export WINEDEBUG=-all WINEPREFIX="$root/build-cross/wine"
+    local target dir
+    for target in windows-x86_64 windows-i686 linux-i686 linux-aarch64; do
+        dir="$root/build-cross/$target"
+        echo "== $target"
+        cmake -S "$root" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$root/tools/cross/$target.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON -DVELMORA_CORE_ONLY=ON \
+            -DVELMORA_GTEST_SOURCE=/usr/src/googletest >/dev/null
+        cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 || {
+            cat "$dir/build.log"
+            return 1
+        }
+        case "$target" in
+            windows-x86_64) run_cross_tests "$target" "$dir" /usr/lib/wine/wine64 .exe ;;
+            windows-i686)
+                echo "  $target: every core test built and linked; not run, since this" \
+                    "machine's kernel runs no 32-bit Windows program"
+                ;;
+            linux-i686) run_cross_tests "$target" "$dir" qemu-i386 "" ;;
+            linux-aarch64) run_cross_tests "$target" "$dir" qemu-aarch64 "" ;;
+        esac
+    done
+    echo "cross: $cross_passed passed, $cross_failed failed, $cross_skipped skipped"
+    [ "$cross_failed" -eq 0 ]
+}
+
 run_tests() {
     local dir="$1"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
@@ -56,6 +126,11 @@ case "${1:-}" in
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             run_tests "$root/build-asan"
+        echo "== the core on other targets"
+        cross
+        ;;
+    cross)
+        cross
         ;;
     bench)
         install_missing "${packages[@]}" xvfb xauth python3-matplotlib
@@ -63,7 +138,7 @@ case "${1:-}" in
         "$root/bench/run.sh" "$root/build-bench"
         ;;
     *)
-        sed -n '2,10p' "$0"
+        sed -n '2,13p' "$0"
         exit 2
         ;;
 esac

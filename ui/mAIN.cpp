@@ -187,7 +187,7 @@ void TForm1::FormPaint() {
     // Keeps the panel centred, rounding halves to the even neighbour; the
     // offsets go negative when the window is smaller than the panel.
     const auto centred = [](int client, int panel) {
-        return plotdata::RoundToView(static_cast<long double>(client - panel) / 2);
+        return plotdata::RoundToView(static_cast<double>(client - panel) / 2);
     };
     GroupBox1->move(centred(width(), GroupBox1->width()), centred(height(), GroupBox1->height()));
 }

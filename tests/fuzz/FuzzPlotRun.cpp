@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
-#include <unistd.h>
-
-#include "platform/ImageCanvas.h"
+#include "plotting/PixelCanvas.h"
 #include "plotting/PlotRun.h"
 
 namespace {
@@ -37,17 +38,26 @@ public:
     bool Closing() override { return false; }
 
 private:
-    static QSize Size() { return {97, 81}; }
-    platform::ImageCanvas circles_{Size}, centers_{Size}, mesh_{Size};
+    // A view's picture: white pixels in memory.
+    struct Picture : plotting::PixelCanvas {
+        Picture()
+            : plotting::PixelCanvas([this] {
+                  return plotting::PixelRows{pixels.data(), 97, 97, 81};
+              }) {}
+        std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(97 * 81, 0xFFFFFFFFu);
+    };
+    Picture circles_, centers_, mesh_;
     bool running_ = false;
     int pumps_ = 0;
 };
 
 const std::string& ScratchFile() {
     static const std::string path = [] {
-        const char* dir = std::getenv("TMPDIR");
-        return std::string(dir != nullptr ? dir : "/tmp") + "/velmora-fuzz-" +
-               std::to_string(::getpid()) + ".ini";
+        const std::u8string name =
+            (std::filesystem::temp_directory_path() /
+             ("velmora-fuzz-" + std::to_string(std::random_device()()) + ".ini"))
+                .u8string();
+        return std::string(name.begin(), name.end());
     }();
     return path;
 }

@@ -1,0 +1,45 @@
+// The one place where the reader meets the operating system: a file opened
+// for reading, read and closed with the system's own calls (POSIX, or Win32
+// on Windows). Nothing else of the core touches the system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plotdata {
+
+class SystemFile {
+public:
+    SystemFile() = default;
+    ~SystemFile() { Close(); }
+    SystemFile(const SystemFile&) = delete;
+    SystemFile& operator=(const SystemFile&) = delete;
+    SystemFile(SystemFile&& other) noexcept;
+    SystemFile& operator=(SystemFile&& other) noexcept;
+
+    // Opens the file at `path` (UTF-8) for reading only, never locking it
+    // against other readers or writers. Only regular files are accepted: a
+    // folder, a device or a pipe is refused with "File access denied" at once,
+    // so it can never block the program. Failures throw InputError: the four
+    // codes of their own (file not found, invalid filename, too many open
+    // files, access denied), or "I/O error N" with the system's own code.
+    static SystemFile Open(const std::string& path);
+
+    bool IsOpen() const { return handle_ != Closed; }
+    // The size the file had when it was opened.
+    std::uint64_t Size() const { return size_; }
+
+    // Reads up to `size` bytes into `buffer`: the number read, 0 at the end of
+    // the file. A failure throws InputError ("I/O error N").
+    std::size_t Read(char* buffer, std::size_t size);
+
+    void Close();
+
+private:
+    static constexpr std::intptr_t Closed = -1;
+    std::intptr_t handle_ = Closed;  // a descriptor, or a Win32 handle
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace plotdata

@@ -1,0 +1,269 @@
+#include "PixelCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+namespace plotting {
+
+namespace {
+
+struct Division {
+    std::int64_t Quotient = 0;
+    std::int64_t Remainder = 0;  // 0 <= Remainder < divisor
+};
+
+// floor(a * b / c) and its remainder for c > 0, where the product may need
+// more than 64 bits: a four-part product of 32-bit halves and a long
+// division, so that no 128-bit type is needed. The quotient must fit in 64
+// bits. Only lines that start far outside the picture come here.
+Division MulDivFloor(std::int64_t a, std::int64_t b, std::int64_t c) {
+    const bool negative = (a < 0) != (b < 0);
+    const auto ua = static_cast<std::uint64_t>(a < 0 ? -a : a);
+    const auto ub = static_cast<std::uint64_t>(b < 0 ? -b : b);
+    const std::uint64_t aLo = ua & 0xFFFFFFFFu, aHi = ua >> 32;
+    const std::uint64_t bLo = ub & 0xFFFFFFFFu, bHi = ub >> 32;
+    const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+    const std::uint64_t middle = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+    std::uint64_t hi = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+    std::uint64_t lo = (middle << 32) | (ll & 0xFFFFFFFFu);
+    // Long division of hi:lo by c, one bit at a time.
+    const auto divisor = static_cast<std::uint64_t>(c);
+    std::uint64_t quotient = 0, remainder = 0;
+    for (int bit = 127; bit >= 0; --bit) {
+        const std::uint64_t next = bit >= 64 ? (hi >> (bit - 64)) & 1 : (lo >> bit) & 1;
+        const bool overflow = (remainder >> 63) != 0;
+        remainder = remainder << 1 | next;
+        if (overflow || remainder >= divisor) {
+            remainder -= divisor;
+            if (bit < 64) quotient |= std::uint64_t{1} << bit;
+        }
+    }
+    const auto q = static_cast<std::int64_t>(quotient);
+    const auto r = static_cast<std::int64_t>(remainder);
+    if (!negative) return {q, r};
+    if (r == 0) return {-q, 0};
+    return {-q - 1, c - r};
+}
+
+}  // namespace
+
+std::uint32_t PixelOf(TColor color) {
+    if (color > 0xFFFFFF) return 0xFF000000u;
+    return 0xFF000000u | (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
+PixelCanvas::PixelCanvas(std::function<PixelRows()> pixels) : pixels_(std::move(pixels)) {}
+
+bool PixelCanvas::Prepare() {
+    rows_ = pixels_();
+    return rows_.Bits != nullptr;
+}
+
+PixelArea PixelCanvas::TakeDirty() { return std::exchange(dirty_, PixelArea{}); }
+
+void PixelCanvas::Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    x0 = std::max<std::int64_t>(x0, 0);
+    y0 = std::max<std::int64_t>(y0, 0);
+    x1 = std::min(x1, rows_.Width - 1);
+    y1 = std::min(y1, rows_.Height - 1);
+    if (x0 > x1 || y0 > y1) return;
+    if (dirty_.Empty()) {
+        dirty_ = {x0, y0, x1, y1};
+        return;
+    }
+    dirty_.Left = std::min(dirty_.Left, x0);
+    dirty_.Top = std::min(dirty_.Top, y0);
+    dirty_.Right = std::max(dirty_.Right, x1);
+    dirty_.Bottom = std::max(dirty_.Bottom, y1);
+}
+
+void PixelCanvas::Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t rgb) {
+    if (y < 0 || y >= rows_.Height) return;
+    x0 = std::max<std::int64_t>(x0, 0);
+    x1 = std::min(x1, rows_.Width - 1);
+    if (x0 > x1) return;
+    std::uint32_t* row = rows_.Bits + y * rows_.Stride;
+    std::fill(row + x0, row + x1 + 1, rgb);
+}
+
+void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    if (!Prepare()) return;
+    std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
+    std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - std::int64_t{1};
+    if (left > right || top > bottom) return;
+
+    const std::uint32_t pen = PixelOf(pen_);
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    const std::uint32_t brush = PixelOf(brush_);
+    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+    const std::int64_t lastRow = std::min(bottom, rows_.Height - 1);
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        if (y == top || y == bottom) {
+            Span(y, left, right, pen);
+            continue;
+        }
+        if (fill) Span(y, left + 1, right - 1, brush);
+        Span(y, left, left, pen);
+        Span(y, right, right, pen);
+    }
+    Touch(left, top, right, bottom);
+}
+
+void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    if (!Prepare()) return;
+    const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
+    const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - std::int64_t{1};
+    if (left > right || top > bottom) return;
+
+    // A pixel belongs to the ellipse when its centre lies within the ellipse
+    // inscribed in the box's outer edges.
+    // Doubles hold every coordinate exactly, and are much quicker to round
+    // than extended reals.
+    const double a = static_cast<double>(right - left + 1) / 2;
+    const double b = static_cast<double>(bottom - top + 1) / 2;
+    const double cx = static_cast<double>(left + right) / 2;
+    const double cy = static_cast<double>(top + bottom) / 2;
+    struct RowSpan {
+        std::int64_t from = 0, to = -1;
+        bool empty() const { return from > to; }
+    };
+    const auto spanOf = [&](std::int64_t y) {
+        RowSpan s;
+        if (y < top || y > bottom) return s;
+        const double t = (static_cast<double>(y) - cy) / b;
+        const double w = a * std::sqrt(std::max(0.0, 1.0 - t * t));
+        s.from = static_cast<std::int64_t>(std::ceil(cx - w));
+        s.to = static_cast<std::int64_t>(std::floor(cx + w));
+        return s;
+    };
+
+    const std::uint32_t pen = PixelOf(pen_);
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    const std::uint32_t brush = PixelOf(brush_);
+    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+    const std::int64_t lastRow = std::min(bottom, rows_.Height - 1);
+    if (firstRow > lastRow) return;
+    RowSpan above = spanOf(firstRow - 1);
+    RowSpan here = spanOf(firstRow);
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        const RowSpan below = spanOf(y + 1);
+        if (!here.empty()) {
+            if (above.empty() || below.empty()) {
+                Span(y, here.from, here.to, pen);
+            } else {
+                // The rim reaches inwards as far as needed to meet the rim of
+                // the rows above and below, so it has no gaps where it is flat.
+                const std::int64_t leftEnd =
+                    std::max(here.from, std::max(above.from, below.from) - 1);
+                const std::int64_t rightStart = std::min(here.to, std::min(above.to, below.to) + 1);
+                if (leftEnd + 1 >= rightStart) {
+                    Span(y, here.from, here.to, pen);
+                } else {
+                    Span(y, here.from, leftEnd, pen);
+                    if (fill) Span(y, leftEnd + 1, rightStart - 1, brush);
+                    Span(y, rightStart, here.to, pen);
+                }
+            }
+        }
+        above = here;
+        here = below;
+    }
+    Touch(left, top, right, bottom);
+}
+
+void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    penX_ = x;
+    penY_ = y;
+}
+
+void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    const std::int64_t x0 = penX_, y0 = penY_;
+    penX_ = x;
+    penY_ = y;
+    if (!Prepare()) return;
+    const std::int64_t dx = x - x0, dy = y - y0;
+    if (dx == 0 && dy == 0) return;
+
+    // Steps along the longer axis, from the start point up to the end point
+    // (left out); the other coordinate at step t is round(t * minor / major),
+    // halves upwards. Only the steps that fall inside the picture are visited.
+    const bool steep = std::abs(dy) > std::abs(dx);
+    const std::int64_t major = steep ? std::abs(dy) : std::abs(dx);
+    const std::int64_t minor = steep ? dx : dy;
+    const std::int64_t step = (steep ? dy : dx) > 0 ? 1 : -1;
+    const std::int64_t majorStart = steep ? y0 : x0;
+    const std::int64_t minorStart = steep ? x0 : y0;
+    const std::int64_t majorLimit = steep ? rows_.Height : rows_.Width;
+
+    // Steps t in [0, major) with majorStart + step * t inside [0, majorLimit).
+    std::int64_t tFirst = 0, tLast = major - 1;
+    if (step > 0) {
+        tFirst = std::max(tFirst, -majorStart);
+        tLast = std::min(tLast, majorLimit - 1 - majorStart);
+    } else {
+        tFirst = std::max(tFirst, majorStart - (majorLimit - 1));
+        tLast = std::min(tLast, majorStart);
+    }
+    if (tFirst > tLast) return;
+
+    // Exact start of the incremental walk: q = floor((2 t minor + major) / (2 major)).
+    const std::int64_t denominator = 2 * major;
+    std::int64_t offset = 0, remainder = 0;
+    if (tFirst < (std::int64_t{1} << 28)) {
+        // |minor| <= major < 2^33, so 2 t minor stays below 2^62.
+        const std::int64_t numerator = 2 * tFirst * minor + major;
+        offset = numerator / denominator;
+        remainder = numerator % denominator;
+        if (remainder < 0) {
+            remainder += denominator;
+            --offset;
+        }
+    } else {
+        // t minor = q major + r, so 2 t minor + major = 2 q major + (2 r + major).
+        const Division d = MulDivFloor(tFirst, minor, major);
+        offset = d.Quotient;
+        remainder = 2 * d.Remainder + major;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++offset;
+        }
+    }
+    const std::int64_t increment = 2 * minor;
+
+    const std::uint32_t pen = PixelOf(pen_);
+    const std::int64_t minorLimit = steep ? rows_.Width : rows_.Height;
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (std::int64_t t = tFirst; t <= tLast; ++t) {
+        const std::int64_t m = majorStart + step * t;
+        const std::int64_t n = minorStart + offset;
+        if (n >= 0 && n < minorLimit) {
+            if (steep) {
+                rows_.Bits[m * rows_.Stride + n] = pen;
+            } else {
+                rows_.Bits[n * rows_.Stride + m] = pen;
+            }
+            lo = std::min(lo, n);
+            hi = std::max(hi, n);
+        }
+        remainder += increment;
+        if (remainder >= denominator) {
+            remainder -= denominator;
+            ++offset;
+        } else if (remainder < 0) {
+            remainder += denominator;
+            --offset;
+        }
+    }
+    if (lo > hi) return;
+    const std::int64_t m0 = majorStart + step * tFirst, m1 = majorStart + step * tLast;
+    if (steep) {
+        Touch(lo, std::min(m0, m1), hi, std::max(m0, m1));
+    } else {
+        Touch(std::min(m0, m1), lo, std::max(m0, m1), hi);
+    }
+}
+
+}  // namespace plotting

@@ -1,0 +1,73 @@
+// A canvas that rasterises into 32-bit pixels in memory, with the classic box
+// conventions of desktop drawing: the box (X1, Y1, X2, Y2) covers X1..X2-1 and
+// Y1..Y2-1, a line does not paint its end point, and a 1-pixel pen.
+//
+// Shapes are rasterised row by row and clipped to the pixels before any is
+// visited, so the cost of a shape is bounded by the picture's size whatever
+// its coordinates: a circle of radius two billion pixels draws as fast as one
+// that fits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "Canvas.h"
+
+namespace plotting {
+
+// A pixel as 0xFFRRGGBB. Colours outside the 24-bit range (clNone among them)
+// have no colour of their own: strokes in them are drawn black, so that they
+// show on white.
+std::uint32_t PixelOf(TColor color);
+
+// Rows of pixels; Stride counts pixels from one row to the next.
+struct PixelRows {
+    std::uint32_t* Bits = nullptr;
+    std::int64_t Stride = 0;
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+};
+
+// Inclusive pixel bounds; empty while Left > Right.
+struct PixelArea {
+    std::int64_t Left = 0, Top = 0, Right = -1, Bottom = -1;
+    bool Empty() const { return Left > Right || Top > Bottom; }
+};
+
+class PixelCanvas : public Canvas {
+public:
+    // `pixels` is asked for the rows to draw into before every shape; rows
+    // without bits (no picture yet) take no drawing.
+    explicit PixelCanvas(std::function<PixelRows()> pixels);
+
+    TColor PenColor() const { return pen_; }
+    TColor BrushColor() const { return brush_; }
+    BrushStyle GetBrushStyle() const { return brushStyle_; }
+    // The area drawn since the last call.
+    PixelArea TakeDirty();
+
+    void SetPenColor(TColor color) override { pen_ = color; }
+    void SetBrushColor(TColor color) override { brush_ = color; }
+    void SetBrushStyle(BrushStyle style) override { brushStyle_ = style; }
+    void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void MoveTo(std::int32_t x, std::int32_t y) override;
+    void LineTo(std::int32_t x, std::int32_t y) override;
+
+private:
+    bool Prepare();
+    void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t pixel);
+    void Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+
+    std::function<PixelRows()> pixels_;
+    PixelRows rows_;
+    PixelArea dirty_;
+
+    TColor pen_ = 0x000000;  // black
+    TColor brush_ = clWhite;
+    BrushStyle brushStyle_ = BrushStyle::Solid;
+    std::int64_t penX_ = 0;
+    std::int64_t penY_ = 0;
+};
+
+}  // namespace plotting

@@ -1,0 +1,196 @@
+#include "plotting/PixelCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+using plotting::clNone;
+using plotting::clRed;
+using plotting::clSkyBlue;
+using plotting::clWhite;
+
+namespace {
+
+constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+// A canvas over white pixels in memory.
+class Picture : public plotting::PixelCanvas {
+public:
+    Picture(int width, int height)
+        : plotting::PixelCanvas([this] {
+              return plotting::PixelRows{pixels_.data(), width_, width_, height_};
+          }),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu),
+          width_(width),
+          height_(height) {}
+
+    std::uint32_t At(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y * width_ + x)] & 0xFFFFFF;
+    }
+
+private:
+    std::vector<std::uint32_t> pixels_;
+    std::int64_t width_, height_;
+};
+
+char PixelChar(std::uint32_t p) {
+    switch (p) {
+        case 0xFFFFFF:
+            return '.';
+        case 0x000000:
+            return '#';
+        case 0xFF0000:
+            return 'r';
+        case 0xA6CAF0:
+            return 'b';
+        default:
+            return '?';
+    }
+}
+
+// The picture as rows of characters: '.' white, '#' black, 'r' red, 'b' sky blue.
+std::string Art(const Picture& canvas, int width, int height) {
+    std::string art;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) art += PixelChar(canvas.At(x, y));
+        art += '\n';
+    }
+    return art;
+}
+
+std::string Bounds(const plotting::PixelArea& area) {
+    return std::to_string(area.Left) + "," + std::to_string(area.Top) + " " +
+           std::to_string(area.Right) + "," + std::to_string(area.Bottom);
+}
+
+TEST(PixelCanvasTest, StartsWithABlackPenAndAWhiteSolidBrush) {
+    Picture canvas(1, 1);
+    EXPECT_EQ(canvas.PenColor(), 0u);
+    EXPECT_EQ(canvas.BrushColor(), clWhite);
+    EXPECT_EQ(canvas.GetBrushStyle(), plotting::BrushStyle::Solid);
+    EXPECT_EQ(plotting::PixelOf(clSkyBlue), 0xFFA6CAF0u);
+    EXPECT_EQ(plotting::PixelOf(clNone), 0xFF000000u);
+}
+
+TEST(PixelCanvasTest, RectangleOfThePictureSizeFramesAllFourEdges) {
+    Picture canvas(7, 5);
+    canvas.SetBrushColor(clRed);
+    canvas.Rectangle(0, 0, 3, 3);
+    canvas.SetBrushColor(clWhite);
+    canvas.SetPenColor(clSkyBlue);
+    canvas.Rectangle(0, 0, 7, 5);  // wipes, then frames
+    canvas.MoveTo(1, 2);
+    canvas.LineTo(7, 2);  // the axis: the end point is left out, so the frame stays
+    EXPECT_EQ(Art(canvas, 7, 5),
+              "bbbbbbb\n"
+              "b.....b\n"
+              "bbbbbbb\n"
+              "b.....b\n"
+              "bbbbbbb\n");
+}
+
+TEST(PixelCanvasTest, EllipsesFillInsideTheirRim) {
+    Picture canvas(12, 9);
+    canvas.SetPenColor(clNone);  // drawn black
+    canvas.Ellipse(1, 1, 5, 5);  // a centre marker: radius 2 around (3, 3)
+    canvas.SetPenColor(clRed);
+    canvas.Ellipse(5, 0, 12, 7);
+    canvas.Ellipse(3, 7, 3, 7);  // a box of no size draws nothing
+    EXPECT_EQ(Art(canvas, 12, 9),
+              ".......rrr..\n"
+              "..##..r...r.\n"
+              ".#..#r.....r\n"
+              ".#..#r.....r\n"
+              "..##.r.....r\n"
+              "......r...r.\n"
+              ".......rrr..\n"
+              "............\n"
+              "............\n");
+}
+
+TEST(PixelCanvasTest, LaterDiscsCoverEarlierOnes) {
+    Picture canvas(9, 5);
+    canvas.SetPenColor(clRed);
+    canvas.Ellipse(0, 0, 5, 5);
+    canvas.SetPenColor(clNone);
+    canvas.Ellipse(3, 0, 8, 5);
+    EXPECT_EQ(Art(canvas, 9, 5),
+              ".rrr###..\n"
+              "r..#...#.\n"
+              "r..#...#.\n"
+              "r..#...#.\n"
+              ".rrr###..\n");
+}
+
+TEST(PixelCanvasTest, LinesLeaveOutTheirEndPoint) {
+    Picture canvas(6, 6);
+    canvas.MoveTo(0, 0);
+    canvas.LineTo(5, 2);
+    canvas.LineTo(1, 5);
+    canvas.LineTo(0, 0);
+    EXPECT_EQ(Art(canvas, 6, 6),
+              "##....\n"
+              "#.##..\n"
+              "#...##\n"
+              ".#..#.\n"
+              ".###..\n"
+              ".#....\n");
+}
+
+TEST(PixelCanvasTest, ExtremeShapesAreClippedInBoundedTime) {
+    Picture canvas(689, 657);
+    const auto start = std::chrono::steady_clock::now();
+    canvas.SetPenColor(clRed);
+    canvas.Ellipse(kMin, kMin, kMax, kMax);  // a disc that covers the whole picture
+    EXPECT_EQ(canvas.At(0, 0), 0xFFFFFFu);
+    canvas.Ellipse(kMax, kMax, kMin, kMin);
+    canvas.Ellipse(0, kMax, kMin, -2147483320);
+    canvas.MoveTo(kMin, kMin);
+    canvas.LineTo(kMax, kMax);  // the diagonal through the picture
+    EXPECT_EQ(canvas.At(5, 5), 0xFF0000u);
+    EXPECT_EQ(canvas.At(600, 600), 0xFF0000u);
+    EXPECT_EQ(canvas.At(6, 5), 0xFFFFFFu);
+    canvas.MoveTo(kMax, 3);
+    canvas.LineTo(kMin, 3);
+    EXPECT_EQ(canvas.At(100, 3), 0xFF0000u);
+    canvas.Rectangle(kMin, kMin, kMax, kMax);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(PixelCanvasTest, LinesFromFarOutsideKeepTheirSlope) {
+    // Slopes of exactly +-1/3 from a billion pixels away: inside the picture
+    // the line must pass (x, round(x / 3)) as if drawn from nearby.
+    constexpr std::int32_t kFar = 3 << 29;
+    Picture canvas(31, 12);
+    canvas.MoveTo(-kFar, -(1 << 29));
+    canvas.LineTo(kFar + 30, (1 << 29) + 10);
+    canvas.SetPenColor(clRed);
+    canvas.MoveTo(-kFar, (1 << 29) + 11);
+    canvas.LineTo(kFar + 30, -(1 << 29) + 1);
+    for (int x = 0; x < 31; ++x) {
+        SCOPED_TRACE(x);
+        const int y = (x + 1) / 3;
+        EXPECT_EQ(canvas.At(x, y), 0u);
+        EXPECT_EQ(canvas.At(x, 11 - y), 0xFF0000u);
+    }
+}
+
+TEST(PixelCanvasTest, ReportsWhatWasDrawn) {
+    Picture canvas(100, 100);
+    EXPECT_TRUE(canvas.TakeDirty().Empty());
+    canvas.Ellipse(10, 20, 15, 30);
+    canvas.MoveTo(50, 50);
+    canvas.LineTo(200, 60);
+    // the line is cut at the picture's edge, at y = 53
+    EXPECT_EQ(Bounds(canvas.TakeDirty()), "10,20 99,53");
+    EXPECT_TRUE(canvas.TakeDirty().Empty());
+    canvas.Ellipse(-50, -50, -10, -10);  // wholly outside
+    EXPECT_TRUE(canvas.TakeDirty().Empty());
+}
+
+}  // namespace
