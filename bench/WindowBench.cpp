@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     platform::Application app(argc, argv);
-    platform::SetErrorBoxPresenter([](const QString&, const QString& text) {
+    platform::SetErrorBoxPresenter([](const QString&, const QString& text, const QString&) {
         std::fprintf(stderr, "error box: %s\n", qPrintable(text));
     });
 

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <chrono>
 #include <thread>
+
+#include "plotdata/InputFile.h"
 
 namespace platform {
 
@@ -44,17 +47,28 @@ QString ErrorBoxText(const QString& message) {
     return message;
 }
 
-void ShowException(const QString& message) {
+void ShowException(const QString& message, const QString& where) {
     const QString title = ErrorBoxTitle(QCoreApplication::applicationFilePath());
     const QString text = ErrorBoxText(message);
     if (Presenter()) {
-        Presenter()(title, text);
+        Presenter()(title, text, where);
         return;
     }
-    QMessageBox::critical(QApplication::activeWindow(), title, text);
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setInformativeText(where);
+    // Texts from files are shown as they are written, never as markup.
+    for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
-void ShowException(const std::exception& error) { ShowException(QString::fromUtf8(error.what())); }
+void ShowException(const std::exception& error) {
+    QString where;
+    if (const auto* located = dynamic_cast<const plotdata::LocatedError*>(&error)) {
+        where = QString::fromStdString(located->Where());
+    }
+    ShowException(QString::fromUtf8(error.what()), where);
+}
 
 void SetErrorBoxPresenter(ErrorBoxPresenter presenter) { Presenter() = std::move(presenter); }
 

@@ -25,12 +25,14 @@ QString ErrorBoxTitle(const QString& executablePath);
 QString ErrorBoxText(const QString& message);
 
 // Shows a failure the way the application shows every failure that ends a
-// handler: a critical message box, then the program goes on.
+// handler: a critical message box, then the program goes on. Where a failure
+// can say where in the input it lies, that is shown below the message.
 void ShowException(const std::exception& error);
-void ShowException(const QString& message);
+void ShowException(const QString& message, const QString& where = {});
 
 // Replaces the message box, for tests; an empty function restores it.
-using ErrorBoxPresenter = std::function<void(const QString& title, const QString& text)>;
+using ErrorBoxPresenter =
+    std::function<void(const QString& title, const QString& text, const QString& where)>;
 void SetErrorBoxPresenter(ErrorBoxPresenter presenter);
 
 // Runs an event handler; a failure ends it and is shown in the error box.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace plotdata {
@@ -152,7 +153,13 @@ TextReader::TextReader() = default;
 TextReader::~TextReader() { CloseInput(); }
 
 void TextReader::OpenInput(const std::string& path) {
-    SystemFile file = SystemFile::Open(path);
+    SystemFile file;
+    try {
+        file = SystemFile::Open(path);
+    } catch (InputError& error) {
+        error.SetWhere("File: " + path);
+        throw;
+    }
     // Only a file that did open replaces the one being read.
     CloseInput();
     file_ = std::move(file);
@@ -161,15 +168,21 @@ void TextReader::OpenInput(const std::string& path) {
     buffer_.resize(BufferSize);
     pos_ = end_ = 0;
     atEnd_ = false;
-    pendingError_ = 0;
+    ResetRecord();
 }
 
 void TextReader::CloseInput() {
     file_.Close();
     pos_ = end_ = 0;
     atEnd_ = false;
-    pendingError_ = 0;
+    ResetRecord();
     std::vector<char>().swap(buffer_);
+}
+
+void TextReader::ResetRecord() {
+    pendingError_ = 0;
+    field_ = fieldsPastEnd_ = 0;
+    lastRecordPastEnd_ = false;
 }
 
 std::uint64_t TextReader::RemainingBytes() const {
@@ -232,9 +245,13 @@ std::size_t TextReader::TakeToken(char* out, std::size_t limit) {
 template <std::size_t Limit, typename Value, typename Parse>
 Value TextReader::ReadField(Parse parse) {
     RequireOpen();
-    if (!SkipSeparators()) return 0;
+    ++field_;
+    if (!SkipSeparators()) {
+        ++fieldsPastEnd_;
+        return 0;
+    }
+    constexpr bool integer = std::is_same_v<Value, std::int32_t>;
     Value value = 0;
-    bool valid;
     if (end_ - pos_ > Limit) {
         // The whole token is in the buffer: parsed where it stands.
         const char* const first = buffer_.data() + pos_;
@@ -242,17 +259,28 @@ Value TextReader::ReadField(Parse parse) {
         const char* const stop = first + Limit;
         while (last != stop && !IsSeparator(*last)) ++last;
         pos_ += static_cast<std::size_t>(last - first);
-        valid = parse(first, last, value);
+        if (parse(first, last, value)) return value;
+        const std::uint64_t offset =
+            consumed_ - end_ + (pos_ - static_cast<std::size_t>(last - first));
+        KeepBadToken(offset, first, last, integer);
     } else {
+        const std::uint64_t offset = consumed_ - end_ + pos_;
         char token[Limit];
         const std::size_t length = TakeToken(token, Limit);
-        valid = parse(token, token + length, value);
+        if (parse(token, token + length, value)) return value;
+        KeepBadToken(offset, token, token + length, integer);
     }
-    if (!valid) {
-        if (pendingError_ == 0) pendingError_ = InvalidNumericInput;
-        return 0;
-    }
-    return value;
+    return 0;
+}
+
+void TextReader::KeepBadToken(std::uint64_t offset, const char* first, const char* last,
+                              bool integer) {
+    if (pendingError_ != 0) return;  // a record reports its first bad field
+    pendingError_ = InvalidNumericInput;
+    bad_.Offset = offset;
+    bad_.Text.assign(first, last);
+    bad_.Problem = TokenProblem(first, last, integer);
+    bad_.Field = field_;
 }
 
 std::int32_t TextReader::ReadInteger() {
@@ -282,11 +310,101 @@ void TextReader::EndRecord() {
         pos_ += scanned + 1;
         break;
     }
+    lastRecordPastEnd_ = field_ > 0 && fieldsPastEnd_ == field_;
+    field_ = fieldsPastEnd_ = 0;
     if (pendingError_ != 0) {
         const int code = pendingError_;
         pendingError_ = 0;
-        throw InputError(code);
+        InputError error(code);
+        if (code == InvalidNumericInput) {
+            error.SetField(bad_.Field);
+            std::uint64_t line = 0, column = 0;
+            if (Position(bad_.Offset, line, column)) {
+                error.SetWhere("Line " + std::to_string(line) + ", column " +
+                               std::to_string(column) + ": \"" + QuotedToken(bad_.Text) + "\" " +
+                               bad_.Problem);
+            }
+        }
+        throw error;
     }
+}
+
+bool TextReader::Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column) {
+    if (!file_.IsOpen() || !file_.Seek(0)) return false;
+    std::vector<char> chunk(BufferSize);
+    std::uint64_t at = 0;
+    line = 1;
+    column = 1;
+    bool counted = true;
+    try {
+        while (at < offset) {
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - at));
+            const std::size_t n = file_.Read(chunk.data(), wanted);
+            if (n == 0) break;
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto c = static_cast<unsigned char>(chunk[i]);
+                if (c == LineFeed) {
+                    ++line;
+                    column = 1;
+                } else if ((c & 0xC0) != 0x80) {  // a UTF-8 character counts once
+                    ++column;
+                }
+            }
+            at += n;
+        }
+    } catch (const InputError&) {
+        counted = false;
+    }
+    // The reading goes on where it was; if it cannot, the file ends here.
+    if (!file_.Seek(consumed_)) atEnd_ = true;
+    return counted && at == offset;
+}
+
+std::uint64_t TextReader::LineOfLastRecord() {
+    const std::uint64_t next = consumed_ - (end_ - pos_);
+    std::uint64_t line = 0, column = 0;
+    if (next == 0) return 1;
+    return Position(next - 1, line, column) ? line : 0;
+}
+
+std::string TokenProblem(const char* first, const char* last, bool integerField) {
+    const char* number = first;
+    if (number != last && (*number == '+' || *number == '-')) ++number;
+    if (integerField) {
+        const bool decimal = number != last && std::all_of(number, last, IsDigit);
+        const char* digits = number;
+        if (digits != last && (*digits == '$' || *digits == 'x' || *digits == 'X')) {
+            ++digits;
+        } else if (last - digits > 2 && digits[0] == '0' &&
+                   (digits[1] == 'x' || digits[1] == 'X')) {
+            digits += 2;
+        }
+        const bool hex = digits != number && digits != last &&
+                         std::all_of(digits, last, [](char c) { return HexValue(c) >= 0; });
+        if (decimal || hex) return "is out of the integer range";
+        double real = 0;
+        if (ParseReal(first, last, real)) return "is a real number, not an integer";
+        return "is not a number";
+    }
+    if (number != last && (IsDigit(*number) || *number == '.')) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(number, last, value, std::chars_format::general);
+        if (end == last && ec == std::errc::result_out_of_range) {
+            return "is too large for a real number";
+        }
+    }
+    return "is not a number";
+}
+
+std::string QuotedToken(const std::string& token) {
+    constexpr std::size_t Shown = 40;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        if ((static_cast<unsigned char>(token[i]) & 0xC0) == 0x80) continue;
+        if (++characters > Shown) return token.substr(0, i) + "\xE2\x80\xA6";  // an ellipsis
+    }
+    return token;
 }
 
 }  // namespace plotdata

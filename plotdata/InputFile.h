@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SystemFile.h"
@@ -30,18 +31,43 @@ enum InputErrorCode : int {
 // "File not found", "Invalid numeric input", ..., or "I/O error <code>".
 std::string InputErrorMessage(int code);
 
-class InputError : public std::runtime_error {
+// A failure that can say where in the input it lies. Where() is shown below
+// the message, in the words of the file ("Line 12, column 7: ..."), or is
+// empty when there is nothing to point at.
+class LocatedError : public std::runtime_error {
 public:
-    explicit InputError(int code) : std::runtime_error(InputErrorMessage(code)), code_(code) {}
+    explicit LocatedError(const std::string& message, std::string where = {})
+        : std::runtime_error(message), where_(std::move(where)) {}
+    const std::string& Where() const { return where_; }
+    void SetWhere(std::string where) { where_ = std::move(where); }
+
+private:
+    std::string where_;
+};
+
+class InputError : public LocatedError {
+public:
+    explicit InputError(int code) : LocatedError(InputErrorMessage(code)), code_(code) {}
     // A failure of the system that has no code of its own: "I/O error <errno>".
     static InputError FromSystem(int err) {
         return InputError(err, "I/O error " + std::to_string(err));
     }
     int code() const { return code_; }
 
+    // For "Invalid numeric input": the field of the record, counted from 1,
+    // that held the bad token (0 when unknown).
+    int Field() const { return field_; }
+    void SetField(int field) { field_ = field; }
+    // Names the record of a bad field after its location:
+    // "Line 3, column 5: "x" is not a number (circle 2, field y)".
+    void NameRecord(const std::string& record) {
+        if (!Where().empty()) SetWhere(Where() + " (" + record + ")");
+    }
+
 private:
-    InputError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    InputError(int code, const std::string& message) : LocatedError(message), code_(code) {}
     int code_;
+    int field_ = 0;
 };
 
 class TextReader {
@@ -80,6 +106,15 @@ public:
     // the rest of the file can still hold), for sizing tables the file backs.
     std::uint64_t RemainingBytes() const;
 
+    // For telling where a record lies, once it has gone wrong: the line (from
+    // 1) on which the last record ended, found by counting the file's line
+    // feeds up to there; 0 when that cannot be done. The reading goes on where
+    // it was.
+    std::uint64_t LineOfLastRecord();
+    // True when every field of the last record read 0 because the file had
+    // already ended.
+    bool LastRecordPastEnd() const { return lastRecordPastEnd_; }
+
 private:
     static constexpr std::size_t IntegerTokenLimit = 32;
     static constexpr std::size_t RealTokenLimit = 64;
@@ -92,6 +127,7 @@ private:
     template <std::size_t Limit, typename Value, typename Parse>
     Value ReadField(Parse parse);
     void RequireOpen();
+    void ResetRecord();
 
     SystemFile file_;
     std::vector<char> buffer_;
@@ -101,7 +137,29 @@ private:
     std::uint64_t consumed_ = 0;  // bytes read from the file into the buffer so far
     bool atEnd_ = false;
     int pendingError_ = 0;
+
+    // The record being read: its fields so far, those that met the end of the
+    // file, and the first bad token (kept only when there is one).
+    int field_ = 0;
+    int fieldsPastEnd_ = 0;
+    bool lastRecordPastEnd_ = false;
+    struct BadToken {
+        std::uint64_t Offset = 0;  // in the file
+        std::string Text;
+        std::string Problem;  // "is not a number", ...
+        int Field = 0;
+    } bad_;
+    void KeepBadToken(std::uint64_t offset, const char* first, const char* last, bool integer);
+    // Line and column (from 1, UTF-8 characters) of a byte of the file.
+    bool Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column);
 };
+
+// What is wrong with a token that is no number of its kind, as the error box
+// says it: "is not a number", "is out of the integer range", ...
+std::string TokenProblem(const char* first, const char* last, bool integerField);
+
+// A token as the error box quotes it: cut after 40 characters, with an ellipsis.
+std::string QuotedToken(const std::string& token);
 
 // Token parsers, exposed for tests and benchmarks: false when the whole token is
 // not a valid number of that kind.

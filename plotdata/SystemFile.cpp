@@ -1,3 +1,6 @@
+// Sizes and offsets of files beyond 2 GiB on 32-bit systems too.
+#define _FILE_OFFSET_BITS 64
+
 #include "SystemFile.h"
 
 #include <utility>
@@ -114,6 +117,12 @@ std::size_t SystemFile::Read(char* buffer, std::size_t size) {
     return read;
 }
 
+bool SystemFile::Seek(std::uint64_t offset) {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != 0;
+}
+
 void SystemFile::Close() {
     if (handle_ != Closed) CloseHandle(AsHandle(handle_));
     handle_ = Closed;
@@ -181,6 +190,10 @@ std::size_t SystemFile::Read(char* buffer, std::size_t size) {
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) throw InputError::FromSystem(errno);
     }
+}
+
+bool SystemFile::Seek(std::uint64_t offset) {
+    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
 void SystemFile::Close() {

@@ -34,6 +34,9 @@ public:
     // the file. A failure throws InputError ("I/O error N").
     std::size_t Read(char* buffer, std::size_t size);
 
+    // Moves to a byte of the file; false when the system refuses.
+    bool Seek(std::uint64_t offset);
+
     void Close();
 
 private:

@@ -17,6 +17,40 @@ using plotdata::ViewPoint;
 constexpr std::uint64_t MinNodeRecordBytes = 4;
 constexpr std::uint64_t MinTriangleRecordBytes = 6;
 
+// "Line 12: ", or nothing when the line is not known.
+std::string Line(std::uint64_t line) {
+    return line == 0 ? std::string() : "Line " + std::to_string(line) + ": ";
+}
+
+// The records of a file, as the error box names them.
+struct RecordKind {
+    const char* Name;
+    bool Numbered;
+    std::array<const char*, 3> Fields;
+};
+constexpr RecordKind CircleHeader{"circle header", false, {"count"}};
+constexpr RecordKind CircleRecord{"circle", true, {"x", "y", "r"}};
+constexpr RecordKind MeshHeader{"mesh header", false, {"n", "m"}};
+constexpr RecordKind NodeRecord{"node", true, {"x", "y"}};
+constexpr RecordKind TriangleRecord{"triangle", true, {"a", "b", "c"}};
+
+// Ends a record; a bad field is named with its record: "(circle 11, field y)".
+void EndRecord(plotdata::TextReader& reader, const RecordKind& kind, std::int64_t number = 0) {
+    try {
+        reader.EndRecord();
+    } catch (plotdata::InputError& error) {
+        std::string record = kind.Name;
+        if (kind.Numbered) record += " " + std::to_string(number);
+        const int field = error.Field();
+        if (field >= 1 && field <= 3 && kind.Fields[static_cast<std::size_t>(field - 1)]) {
+            record += ", field ";
+            record += kind.Fields[static_cast<std::size_t>(field - 1)];
+        }
+        error.NameRecord(record);
+        throw;
+    }
+}
+
 void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
                    std::uint64_t minRecordBytes) {
     const std::uint64_t backed = remaining / minRecordBytes + 1;
@@ -62,7 +96,7 @@ private:
         if (!host_.Running()) host_.SetRunning(true);
 
         s_.CircleCount = reader.ReadInteger();
-        reader.EndRecord();
+        EndRecord(reader, CircleHeader);
         s_.DrawnCount = 0;
 
         const std::int32_t width = host_.ViewWidth();
@@ -97,7 +131,7 @@ private:
             const double x = reader.ReadReal();
             const double y = reader.ReadReal();
             const double r = reader.ReadReal();
-            reader.EndRecord();
+            EndRecord(reader, CircleRecord, i);
 
             last = s_.View.PointToView(x, y);
             lastRadius = s_.View.LengthToView(r);
@@ -128,8 +162,14 @@ private:
         auto& reader = s_.InputFile;
         const std::int32_t n = reader.ReadInteger();
         const std::int32_t m = reader.ReadInteger();
-        reader.EndRecord();
-        if (n < 0 || m < 0) throw std::runtime_error("Range check error");
+        EndRecord(reader, MeshHeader);
+        if (n < 0 || m < 0) {
+            const bool nodes = n < 0;
+            throw plotdata::LocatedError(
+                "Range check error", Line(reader.LineOfLastRecord()) + "the mesh header gives " +
+                                         std::to_string(nodes ? n : m) +
+                                         (nodes ? " nodes" : " triangles"));
+        }
 
         try {
             ReadTables(n, m);
@@ -166,7 +206,7 @@ private:
             if (reader.AtEnd()) break;  // the rest are all world (0, 0): MissingNode
             const double x = reader.ReadReal();
             const double y = reader.ReadReal();
-            reader.EndRecord();
+            EndRecord(reader, NodeRecord, k);
             const ViewPoint p = s_.View.PointToView(x, y);
             s_.Nodes.push_back({p.X, p.Y});
         }
@@ -175,15 +215,23 @@ private:
         for (std::int32_t t = 1; t <= m; ++t) {
             TriangleRow row;
             for (auto& node : row) node = reader.ReadInteger();
-            reader.EndRecord();
+            EndRecord(reader, TriangleRecord, t);
             // Checked here, before anything is drawn: a triangle may only join
             // nodes of the table. Past the end of the file every triangle reads
             // as 0 0 0, so this also ends a list the file cut short.
             for (const std::int32_t node : row) {
                 if (node < 1 || node > n) {
-                    throw std::runtime_error("Triangle " + std::to_string(t) + " refers to node " +
-                                             std::to_string(node) + ", but the mesh has " +
-                                             std::to_string(n) + " nodes");
+                    const std::uint64_t line = reader.LineOfLastRecord();
+                    const std::string triangle = "triangle " + std::to_string(t);
+                    throw plotdata::LocatedError(
+                        "Triangle " + std::to_string(t) + " refers to node " +
+                            std::to_string(node) + ", but the mesh has " + std::to_string(n) +
+                            " nodes",
+                        line == 0 ? std::string()
+                        : reader.LastRecordPastEnd()
+                            ? "The file ends at line " + std::to_string(line) + ", before " +
+                                  triangle
+                            : Line(line) + triangle);
                 }
             }
             s_.Triangles.push_back(row);

@@ -231,6 +231,40 @@ TEST(ReaderTest, Records) {
     }
 }
 
+// Where the first bad field of a record lies, and what is wrong with it; the
+// reading goes on after the report.
+TEST(ReaderTest, SaysWhereABadFieldIs) {
+    const struct {
+        const char* name;
+        std::string content;
+        const char* expected;
+        int field;
+    } cases[] = {
+        {"second line", "1\n 3,5 x\n", "Line 2, column 2: \"3,5\" is not a number", 2},
+        {"token across the reader's buffers", std::string(65533, ' ') + "1 2x45\n",
+         "Line 1, column 65536: \"2x45\" is not a number", 2},
+        {"after a line of two-byte characters", "\xC3\xA9\xC3\xA9\n\t1 1e999\n",
+         "Line 2, column 4: \"1e999\" is too large for a real number", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir dir;
+        TextReader reader;
+        reader.OpenInput(dir.Write("input.ini", c.content + "7\n"));
+        if (c.content[0] == '\xC3') reader.EndRecord();  // skips the first line
+        try {
+            reader.ReadReal();
+            reader.ReadReal();
+            reader.EndRecord();
+            ADD_FAILURE() << "no error";
+        } catch (const InputError& e) {
+            EXPECT_EQ(e.Where(), c.expected);
+            EXPECT_EQ(e.Field(), c.field);
+        }
+        EXPECT_EQ(reader.ReadInteger(), 7);
+    }
+}
+
 TEST(ReaderTest, ReopeningReplacesTheFileOnlyWhenTheNewOneOpens) {
     testing_support::TempDir dir;
     const auto path = dir.Write("a.ini", "5 6\n");

@@ -33,9 +33,11 @@ protected:
         form->TrackBar1->setValue(0);
     }
 
-    // Runs `path` and checks the outcome (`count` null: some circles), then
-    // that nothing was left behind and that a good file runs normally next.
-    void Check(const std::string& path, const char* error, const char* count) {
+    // Runs `path` and checks the outcome (`count` null: some circles), with
+    // what the error box says below its message, then that nothing was left
+    // behind and that a good file runs normally next.
+    void Check(const std::string& path, const char* error, const std::string& where,
+               const char* count) {
         form->Edit1->clear();
         boxes.clear();
         const int descriptors = OpenDescriptors();
@@ -43,6 +45,7 @@ protected:
         if (*error != '\0') {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0].text.toStdString(), error);
+            EXPECT_EQ(boxes[0].where.toStdString(), where);
         } else {
             EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
         }
@@ -68,8 +71,9 @@ protected:
 struct BrokenCase {
     const char* name;
     std::string content;
-    const char* error;  // as the error box shows it; "" when the run ends normally
-    const char* count;  // Edit1 afterwards; "" when no circle was drawn
+    const char* error;       // as the error box shows it; "" when the run ends normally
+    const char* count;       // Edit1 afterwards; "" when no circle was drawn
+    const char* where = "";  // below the message: where the file is broken
 };
 
 const std::string kCircle = "1 0 0.1\n";
@@ -77,28 +81,46 @@ const std::string kMesh = "3 1\n1 0\n2 0\n1 1\n";
 
 const BrokenCase kBrokenCases[] = {
     {"empty file", "", "", ""},
-    {"words only", "no numbers here\n", "Invalid numeric input.", ""},
-    {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Invalid numeric input.", ""},
+    {"words only", "no numbers here\n", "Invalid numeric input.", "",
+     "Line 1, column 1: \"no\" is not a number (circle header, field count)"},
+    {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Invalid numeric input.", "",
+     "Line 1, column 1: \"\xEF\xBF\xBDPNG\" is not a number (circle header, field count)"},
     // a bad token in every kind of record
-    {"bad circle header", "two\n" + kCircle, "Invalid numeric input.", ""},
-    {"bad circle", "2\n" + kCircle + "1 y 0.1\n", "Invalid numeric input.", "1"},
-    {"bad mesh header", "1\n" + kCircle + "3 z\n", "Invalid numeric input.", "1"},
-    {"bad node", "1\n" + kCircle + "3 1\n1 0\nq 0\n1 1\n1 2 3\n", "Invalid numeric input.", "1"},
-    {"bad triangle", "1\n" + kCircle + kMesh + "1 2 ?\n", "Invalid numeric input.", "1"},
-    {"decimal comma", "1\n1,5 0 0.1\n", "Invalid numeric input.", ""},
+    {"bad circle header", "two\n" + kCircle, "Invalid numeric input.", "",
+     "Line 1, column 1: \"two\" is not a number (circle header, field count)"},
+    {"bad circle", "2\n" + kCircle + "1 y 0.1\n", "Invalid numeric input.", "1",
+     "Line 3, column 3: \"y\" is not a number (circle 2, field y)"},
+    {"bad mesh header", "1\n" + kCircle + "3 z\n", "Invalid numeric input.", "1",
+     "Line 3, column 3: \"z\" is not a number (mesh header, field m)"},
+    {"bad node", "1\n" + kCircle + "3 1\n1 0\nq 0\n1 1\n1 2 3\n", "Invalid numeric input.", "1",
+     "Line 5, column 1: \"q\" is not a number (node 2, field x)"},
+    {"bad triangle", "1\n" + kCircle + kMesh + "1 2 ?\n", "Invalid numeric input.", "1",
+     "Line 7, column 5: \"?\" is not a number (triangle 1, field c)"},
+    {"real in an integer field", "2.5\n", "Invalid numeric input.", "",
+     "Line 1, column 1: \"2.5\" is a real number, not an integer (circle header, field count)"},
+    {"long token", "1\n" + std::string(50, '7') + "x 0 0.1\n", "Invalid numeric input.", "",
+     "Line 2, column 1: \"7777777777777777777777777777777777777777\xE2\x80\xA6\" is not a number "
+     "(circle 1, field x)"},
+    {"lone cr ends no line", "2\n1 0 0.1\rjunk\n1 y 0.1\n", "Invalid numeric input.", "1",
+     "Line 3, column 3: \"y\" is not a number (circle 2, field y)"},
+    {"decimal comma", "1\n1,5 0 0.1\n", "Invalid numeric input.", "",
+     "Line 2, column 1: \"1,5\" is not a number (circle 1, field x)"},
     // tokens at their caps: the rest of a longer run is the next token
     {"integer of 32 characters", std::string(31, '0') + "2\n" + kCircle + kCircle, "", "2"},
     {"integer of 33 characters", std::string(32, '0') + "2\n" + kCircle, "", ""},
     {"real of 64 characters", "1\n" + std::string(61, '0') + "1.0 0 0.1\n", "", "1"},
     {"real of 65 characters", "1\n" + std::string(62, '0') + "1.0 0.5\n", "", "1"},
     // integer and hexadecimal range edges
-    {"count above the integer range", "2147483648\n", "Invalid numeric input.", ""},
+    {"count above the integer range", "2147483648\n", "Invalid numeric input.", "",
+     "Line 1, column 1: \"2147483648\" is out of the integer range (circle header, field count)"},
     {"lowest integer", "-2147483648\n", "", ""},
     {"hex wrapping to -1", "$FFFFFFFF\n", "", ""},
-    {"hex of nine digits", "$100000000\n", "Invalid numeric input.", ""},
+    {"hex of nine digits", "$100000000\n", "Invalid numeric input.", "",
+     "Line 1, column 1: \"$100000000\" is out of the integer range (circle header, field count)"},
     {"hex count", "$2\n" + kCircle + kCircle, "", "2"},
     // reals out of range
-    {"real too large", "1\n1e400 0 0.1\n", "Invalid numeric input.", ""},
+    {"real too large", "1\n1e400 0 0.1\n", "Invalid numeric input.", "",
+     "Line 2, column 1: \"1e400\" is too large for a real number (circle 1, field x)"},
     {"real too small is zero", "1\n1e-400 0 0.1\n", "", "1"},
     {"extreme coordinates", "2\n1e300 -1e300 1e300\n-1e300 0 -1e300\n", "", "2"},
     // end of file and line ends
@@ -107,25 +129,30 @@ const BrokenCase kBrokenCases[] = {
     {"cut in the circles", "3\n" + kCircle, "", "3"},
     {"cut in the mesh header", "1\n" + kCircle + "3", "", "1"},
     {"cut in the nodes", "1\n" + kCircle + "3 1\n1 0\n",
-     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "1"},
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "1",
+     "The file ends at line 4, before triangle 1"},
     {"cut in the triangles", "1\n" + kCircle + "3 2\n1 0\n2 0\n1 1\n1 2 3\n",
-     "Triangle 2 refers to node 0, but the mesh has 3 nodes.", "1"},
+     "Triangle 2 refers to node 0, but the mesh has 3 nodes.", "1",
+     "The file ends at line 7, before triangle 2"},
     // counts
     {"negative circle count", "-3\n" + kMesh + "1 2 3\n", "", ""},
-    {"negative node count", "1\n" + kCircle + "-3 1\n", "Range check error.", "1"},
-    {"negative triangle count", "1\n" + kCircle + "3 -1\n", "Range check error.", "1"},
+    {"negative node count", "1\n" + kCircle + "-3 1\n", "Range check error.", "1",
+     "Line 3: the mesh header gives -3 nodes"},
+    {"negative triangle count", "1\n" + kCircle + "3 -1\n", "Range check error.", "1",
+     "Line 3: the mesh header gives -1 triangles"},
     {"huge mesh counts", "0\n2000000000 2000000000\n",
-     "Triangle 1 refers to node 0, but the mesh has 2000000000 nodes.", ""},
+     "Triangle 1 refers to node 0, but the mesh has 2000000000 nodes.", "",
+     "The file ends at line 2, before triangle 1"},
     {"triangle naming node 0", "0\n" + kMesh + "0 1 2\n",
-     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", ""},
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "", "Line 6: triangle 1"},
     {"triangle naming node n + 1", "0\n" + kMesh + "1 2 4\n",
-     "Triangle 1 refers to node 4, but the mesh has 3 nodes.", ""},
+     "Triangle 1 refers to node 4, but the mesh has 3 nodes.", "", "Line 6: triangle 1"},
 };
 
 TEST_F(BrokenInputTest, Files) {
     for (const auto& c : kBrokenCases) {
         SCOPED_TRACE(c.name);
-        Check(dir.Write("case.ini", c.content), c.error, c.count);
+        Check(dir.Write("case.ini", c.content), c.error, c.where, c.count);
     }
 }
 
@@ -146,7 +173,7 @@ TEST_F(BrokenInputTest, FilesThatCannotBeRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Check(c.path, c.error, "");
+        Check(c.path, c.error, "File: " + c.path, "");
     }
 }
 
@@ -156,7 +183,7 @@ TEST_F(BrokenInputTest, FileWithoutReadPermission) {
     }
     const std::string path = dir.Write("locked.ini", "1\n1 0 0.1\n");
     ::chmod(path.c_str(), 0);
-    Check(path, "File access denied.", "");
+    Check(path, "File access denied.", "File: " + path, "");
 }
 
 TEST_F(BrokenInputTest, TooManyOpenFiles) {
@@ -178,12 +205,12 @@ TEST_F(BrokenInputTest, TooManyOpenFiles) {
     ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Too many open files.");
-    Check(path, "", "1");
+    Check(path, "", "", "1");
 }
 
 TEST_F(BrokenInputTest, HugeCircleCountRunsUntilStopped) {
     Soon([&] { form->Button2->click(); }, 100);
-    Check(dir.Write("huge.ini", "2000000000\n" + kCircle), "", nullptr);
+    Check(dir.Write("huge.ini", "2000000000\n" + kCircle), "", "", nullptr);
 }
 
 // ---------------------------------------------------------------- users doing several things

@@ -25,6 +25,7 @@ namespace testing_support {
 struct ErrorBox {
     QString title;
     QString text;
+    QString where;  // below the message: where in the input the fault lies
 };
 
 class WindowTest : public ::testing::Test {
@@ -34,9 +35,10 @@ protected:
         Form1 = form.get();
         about = std::make_unique<TAbout>(form.get());
         About = about.get();
-        platform::SetErrorBoxPresenter([this](const QString& title, const QString& text) {
-            boxes.push_back({title, text});
-        });
+        platform::SetErrorBoxPresenter(
+            [this](const QString& title, const QString& text, const QString& where) {
+                boxes.push_back({title, text, where});
+            });
         form->resize(1200, 800);
         form->show();
         QCoreApplication::processEvents();

@@ -3,14 +3,21 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QSlider>
+#include <algorithm>
 
 #include "AboutUnit.h"
 #include "platform/Fonts.h"
@@ -72,7 +79,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setPalette(background);
     setAutoFillBackground(true);
     setGeometry(227, 128, 668, 519);
+    setAcceptDrops(true);
     BuildControls();
+    BuildShortcuts();
 }
 
 TForm1::~TForm1() {
@@ -153,6 +162,22 @@ void TForm1::BuildControls() {
             [this](QPoint p) { platform::RunHandler([&] { Image2MouseMove(p); }); });
 }
 
+void TForm1::BuildShortcuts() {
+    // Keys for what the panel's buttons do, whichever control has the focus;
+    // during a run they act at its pump points, like a click.
+    const auto key = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [action] { platform::RunHandler(action); });
+    };
+    key(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { Button1->click(); });
+    key(QKeySequence(Qt::Key_Escape), [this] {
+        if (Button2->isEnabled()) Button2->click();
+    });
+    key(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    key(QKeySequence(Qt::Key_F1), [this] { AboutBtn->click(); });
+}
+
 int TForm1::ItemIndex() const { return plotTypes_->checkedId(); }
 
 void TForm1::SetItemIndex(int index) {
@@ -163,10 +188,37 @@ void TForm1::SetItemIndex(int index) {
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     closing_ = false;
-    platform::RunHandler([this] {
-        FormShow();
+    // Shown again after being minimised, the window keeps the dialog's folder:
+    // the start-up setting is made once.
+    const bool first = !shown_;
+    shown_ = true;
+    platform::RunHandler([this, first] {
+        if (first) FormShow();
         FormPaint();
     });
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    // Local files only: a web address or a piece of text is refused, so the
+    // pointer shows that it cannot be dropped here.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const bool files =
+        !urls.isEmpty() &&
+        std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+    if (files) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    if (urls.size() > 1) {
+        platform::ShowException(QStringLiteral("Drop one file at a time"));
+        return;
+    }
+    // Run once the drop is over, so that the program it came from is not kept
+    // waiting for the whole run.
+    OpenFileSoon(urls.first().toLocalFile());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -193,16 +245,45 @@ void TForm1::FormPaint() {
 }
 
 void TForm1::Button1Click() {
-    Image2->setGeometry(Image1->geometry());
-    Image3->setGeometry(Image1->geometry());
+    AlignViews();
     const std::optional<QString> path = chooseFile_ ? chooseFile_() : RunOpenDialog();
     if (!path) return;
-    state_.InputFile.OpenInput(path->toStdString());
+    RunFile(*path);
+}
+
+void TForm1::OpenFile(const QString& path) {
+    AlignViews();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    OfferInDialog(absolute);
+    RunFile(absolute);
+}
+
+void TForm1::OpenFileSoon(const QString& path) {
+    QMetaObject::invokeMethod(
+        this, [this, path] { platform::RunHandler([&] { OpenFile(path); }); },
+        Qt::QueuedConnection);
+}
+
+void TForm1::AlignViews() {
+    Image2->setGeometry(Image1->geometry());
+    Image3->setGeometry(Image1->geometry());
+}
+
+void TForm1::RunFile(const QString& path) {
+    state_.InputFile.OpenInput(QDir::toNativeSeparators(path).toStdString());
     ShowCircles();
+}
+
+void TForm1::OfferInDialog(const QString& path) {
+    lastChosen_ = path;
+    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
+    OpenDialog1->selectFile(path);
 }
 
 QFileDialog* TForm1::MakeOpenDialog() {
     auto* dialog = new QFileDialog(this);
+    // The type box shows the description alone; the pattern still applies.
+    dialog->setOption(QFileDialog::HideNameFilterDetails);
     dialog->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist

@@ -58,6 +58,14 @@ public:
     using FileChooser = std::function<std::optional<QString>()>;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
 
+    // Runs a file as if it had been chosen in the open dialog: the views are
+    // laid together, the dialog will start in the file's folder and offer it,
+    // and a run in progress gives way to the new one. For a file named on the
+    // command line or dropped on the window.
+    void OpenFile(const QString& path);
+    // The same, once the events now pending have been handled.
+    void OpenFileSoon(const QString& path);
+
     // Handlers.
     void FormShow();
     void FormPaint();
@@ -73,6 +81,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -92,6 +102,11 @@ private:
     bool Closing() override;
 
     void BuildControls();
+    void BuildShortcuts();
+    void AlignViews();
+    void RunFile(const QString& path);
+    // Where the next showing of the open dialog starts, and what it offers.
+    void OfferInDialog(const QString& path);
     // Shows what the run drew and counted since the last frame; `final` at the
     // end of a run shows all of it.
     void ShowProgress(bool final = false);
@@ -107,6 +122,7 @@ private:
     FileChooser chooseFile_;
     QString lastChosen_;
     bool closing_ = false;
+    bool shown_ = false;
     int runDepth_ = 0;
 };
 

@@ -1,0 +1,270 @@
+// What a desktop viewer offers beyond its panel: a file on the command line,
+// files dropped on the window, and keys for the panel's buttons.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <QUrl>
+
+#include "WindowFixture.h"
+#include "ui/CommandLine.h"
+
+namespace {
+
+using testing_support::WindowTest;
+
+// ---------------------------------------------------------------- command line
+
+TEST(CommandLineTest, Arguments) {
+    const struct {
+        const char* name;
+        QStringList arguments;
+        bool qtOptionsTaken;
+        int exitCode;  // -1: the window starts
+        const char* file;
+        const char* output;  // a part of what goes to standard output, or error
+        const char* errors;
+    } cases[] = {
+        {"nothing", {"velmora"}, true, -1, nullptr, "", ""},
+        {"a file", {"velmora", "circles.ini"}, true, -1, "circles.ini", "", ""},
+        {"help", {"velmora", "--help"}, true, 0, nullptr, "Usage:", ""},
+        {"short help", {"velmora", "-h"}, true, 0, nullptr, "[file]", ""},
+        {"version", {"velmora", "--version"}, true, 0, nullptr, " ", ""},
+        {"unknown option", {"velmora", "--bogus"}, true, 2, nullptr, "", "Unknown option 'bogus'."},
+        {"usage after a mistake", {"velmora", "-x", "a.ini"}, true, 2, nullptr, "", "Usage:"},
+        {"two files",
+         {"velmora", "a.ini", "b.ini"},
+         true,
+         2,
+         nullptr,
+         "",
+         "Only one file can be given."},
+        {"Qt's option, read again later",
+         {"velmora", "-platform", "xcb"},
+         false,
+         -1,
+         nullptr,
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandLine command = ParseCommandLine(c.arguments, c.qtOptionsTaken);
+        EXPECT_EQ(command.ExitCode.value_or(-1), c.exitCode);
+        EXPECT_EQ(command.File.value_or(QString()), QString(c.file ? c.file : ""));
+        EXPECT_TRUE(command.Output.contains(c.output)) << command.Output.toStdString();
+        EXPECT_TRUE(command.Errors.contains(c.errors)) << command.Errors.toStdString();
+        EXPECT_EQ(command.Output.isEmpty(), *c.output == '\0');
+        EXPECT_EQ(command.Errors.isEmpty(), *c.errors == '\0');
+        EXPECT_EQ(command.LeftToQt, !c.qtOptionsTaken);
+    }
+}
+
+// The program itself answers --version and mistakes without a display.
+TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* output;
+        const char* errors;
+    } cases[] = {
+        {{"--version"}, 0, "velmora " VELMORA_VERSION "\n", ""},
+        {{"--bogus"}, 2, "", "Unknown option 'bogus'."},
+        {{"a.ini", "b.ini"}, 2, "", "Only one file can be given."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.start(VELMORA_PROGRAM, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), c.output);
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains(c.errors)) << errors.toStdString();
+        if (*c.errors != '\0') {
+            EXPECT_TRUE(errors.contains("Usage:"));
+        }
+    }
+}
+
+// What the open dialog would offer on its next showing.
+QStringList Offered(TForm1& form) {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        offered = form.OpenDialog1->selectedFiles();
+        form.OpenDialog1->reject();
+    });
+    form.Button1->click();
+    return offered;
+}
+
+TEST_F(WindowTest, AFileOnTheCommandLineRunsAsIfChosen) {
+    form->TrackBar1->setValue(0);
+    const QString example = VELMORA_EXAMPLES "/two-circles.ini";
+    form->OpenFileSoon(example);
+    EXPECT_TRUE(form->Edit1->text().isEmpty());  // not before the window is shown and idle
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Edit1->text(), "2");
+    EXPECT_EQ(form->State().Triangles.size(), 1u);
+    EXPECT_EQ(form->Image2->geometry(), form->Image1->geometry());
+    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), QDir(VELMORA_EXAMPLES).absolutePath());
+    EXPECT_EQ(Offered(*form), QStringList{QFileInfo(example).absoluteFilePath()});
+
+    const QString missing = QString::fromStdString(dir.Folder()) + "/missing.ini";
+    form->OpenFileSoon(missing);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "File not found.");
+    EXPECT_EQ(boxes[0].where, "File: " + missing);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Offered(*form), QStringList{missing});
+}
+
+// ---------------------------------------------------------------- drops
+
+// Sends a drag onto the window and, when it is taken, the drop; returns
+// whether the window took it.
+bool Drop(QWidget* window, QMimeData& data) {
+    const QPoint at(20, 20);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+TEST_F(WindowTest, DroppedFiles) {
+    form->TrackBar1->setValue(0);
+    const QUrl example = QUrl::fromLocalFile(VELMORA_EXAMPLES "/two-circles.ini");
+    const QUrl other = QUrl::fromLocalFile(VELMORA_EXAMPLES "/hexagonal-packing.ini");
+    QMimeData web, text, several, one;
+    web.setUrls({QUrl("https://example.org/circles.ini")});
+    text.setText("2\n1 0 0.5\n");
+    several.setUrls({example, other});
+    one.setUrls({example});
+
+    EXPECT_FALSE(Drop(form.get(), web));
+    EXPECT_FALSE(Drop(form.get(), text));
+    EXPECT_TRUE(Drop(form.get(), several));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Drop one file at a time.");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->Edit1->text().isEmpty());  // none of them was taken
+
+    EXPECT_TRUE(Drop(form.get(), one));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(form->Edit1->text(), "2");
+    EXPECT_EQ(Offered(*form), QStringList{example.toLocalFile()});
+}
+
+TEST_F(WindowTest, AFileDroppedDuringARunTakesOver) {
+    form->TrackBar1->setValue(0);
+    QMimeData one;
+    one.setUrls({QUrl::fromLocalFile(VELMORA_EXAMPLES "/two-circles.ini")});
+    bool taken = false;
+    Soon([&] { taken = Drop(form.get(), one); }, 5);
+    Choose(Packing(20, 20));
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Edit1->text(), "2");  // the newer run's count stands
+    EXPECT_EQ(form->State().CircleCount, 2);
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+}
+
+// ---------------------------------------------------------------- keys
+
+TEST_F(WindowTest, KeysWorkWhicheverControlHasTheFocus) {
+    QWidget* const controls[] = {form->Button1, form->Edit1, form->TrackBar1, form->XEdit,
+                                 form->RadioGroup1->findChildren<QRadioButton*>()[1]};
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        // Active again after the About box closed, as the desktop makes it.
+        QApplication::setActiveWindow(form.get());
+        control->setFocus();
+        int chosen = 0;
+        form->SetFileChooser([&]() -> std::optional<QString> {
+            ++chosen;
+            return std::nullopt;
+        });
+        QTest::keyClick(control, Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(chosen, 1);
+
+        bool aboutShown = false;
+        Soon([&] {
+            aboutShown = about->isVisible();
+            about->FormClick();
+        });
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_TRUE(aboutShown);
+    }
+    EXPECT_EQ(form->Button1->text(), "Choose Input File");  // captions as they were
+    EXPECT_EQ(form->AboutBtn->text(), "About");
+    QApplication::setActiveWindow(form.get());
+    QTest::keyClick(form->TrackBar1, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WindowTest, EscapeStopsARunAndControlQEndsIt) {
+    QApplication::setActiveWindow(form.get());
+    form->TrackBar1->setValue(0);
+    form->TrackBar1->setFocus();
+    QTest::keyClick(form->TrackBar1, Qt::Key_Escape);  // nothing to stop
+    EXPECT_EQ(form->TrackBar1->value(), 0);
+
+    Soon([&] { QTest::keyClick(form->TrackBar1, Qt::Key_Escape); }, 10);
+    Choose(Packing(20, 20));
+    EXPECT_GT(form->Edit1->text().toInt(), 0);
+    EXPECT_LT(form->Edit1->text().toInt(), 400);
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_TRUE(form->State().Triangles.empty());  // stopped: no mesh
+    EXPECT_TRUE(form->isVisible());
+
+    Soon([&] { QTest::keyClick(form->Edit1, Qt::Key_Q, Qt::ControlModifier); }, 10);
+    Choose(Packing(30, 30, true, "other.ini"));
+    EXPECT_LT(form->Edit1->text().toInt(), 900);
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+    EXPECT_FALSE(form->isVisible());
+}
+
+// ---------------------------------------------------------------- the open dialog
+
+TEST_F(WindowTest, ShownAgainTheWindowKeepsTheDialogsFolder) {
+    form->OpenFile(VELMORA_EXAMPLES "/two-circles.ini");
+    form->hide();  // as when minimised and restored
+    form->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), QDir(VELMORA_EXAMPLES).absolutePath());
+}
+
+TEST_F(WindowTest, TheDialogsTypeBoxShowsTheDescription) {
+    QString shown;
+    QStringList filters;
+    Soon([&] {
+        if (auto* types = form->OpenDialog1->findChild<QComboBox*>("fileTypeCombo")) {
+            shown = types->currentText();
+        }
+        filters = form->OpenDialog1->nameFilters();
+        form->OpenDialog1->reject();
+    });
+    form->Button1->click();
+    EXPECT_EQ(shown, "Input File (.ini)");
+    EXPECT_EQ(filters, QStringList{"Input File (.ini) (*.ini)"});  // *.ini still applies
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace {
+
+// The options that Qt's application object takes for itself.
+bool IsQtOption(const QString& name) {
+    static const QStringList names{
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("reverse"),
+        QStringLiteral("session"),
+        QStringLiteral("display"),
+        QStringLiteral("geometry"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),
+        QStringLiteral("nograb"),
+        QStringLiteral("dograb"),
+        QStringLiteral("sync"),
+        QStringLiteral("qmljsdebugger"),
+    };
+    return names.contains(name.section(QLatin1Char('='), 0, 0));
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsTaken) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Animates a plane arrangement of circles and the triangle mesh that goes with it."));
+    // Qt's options (-platform, -style, ...) are words after one dash.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Displays the version."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addPositionalArgument(QStringLiteral("file"),
+                                 QStringLiteral("An input file to run at once, as if chosen "
+                                                "with \"Choose Input File\"."),
+                                 QStringLiteral("[file]"));
+
+    CommandLine result;
+    const auto usageError = [&](const QString& message) {
+        result.ExitCode = 2;
+        result.Errors = message + QStringLiteral("\n\n") + parser.helpText();
+    };
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!qtOptionsTaken && !unknown.isEmpty() &&
+            std::all_of(unknown.begin(), unknown.end(), IsQtOption)) {
+            result.LeftToQt = true;
+            return result;
+        }
+        usageError(parser.errorText());
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.ExitCode = 0;
+        result.Output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.ExitCode = 0;
+        result.Output = QCoreApplication::applicationName() + QLatin1Char(' ') +
+                        QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return result;
+    }
+    const QStringList files = parser.positionalArguments();
+    if (files.size() > 1) {
+        usageError(QStringLiteral("Only one file can be given."));
+        return result;
+    }
+    if (!files.isEmpty()) result.File = files.first();
+    return result;
+}
