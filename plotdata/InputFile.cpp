@@ -250,8 +250,8 @@ Value TextReader::ReadField(Parse parse) {
         ++fieldsPastEnd_;
         return 0;
     }
-    constexpr bool integer = std::is_same_v<Value, std::int32_t>;
     Value value = 0;
+    bool valid;
     if (end_ - pos_ > Limit) {
         // The whole token is in the buffer: parsed where it stands.
         const char* const first = buffer_.data() + pos_;
@@ -259,25 +259,26 @@ Value TextReader::ReadField(Parse parse) {
         const char* const stop = first + Limit;
         while (last != stop && !IsSeparator(*last)) ++last;
         pos_ += static_cast<std::size_t>(last - first);
-        if (parse(first, last, value)) return value;
-        const std::uint64_t offset =
-            consumed_ - end_ + (pos_ - static_cast<std::size_t>(last - first));
-        KeepBadToken(offset, first, last, integer);
+        valid = parse(first, last, value);
+        if (!valid) [[unlikely]]
+            KeepBadToken(first, last, std::is_same_v<Value, std::int32_t>);
     } else {
-        const std::uint64_t offset = consumed_ - end_ + pos_;
         char token[Limit];
         const std::size_t length = TakeToken(token, Limit);
-        if (parse(token, token + length, value)) return value;
-        KeepBadToken(offset, token, token + length, integer);
+        valid = parse(token, token + length, value);
+        if (!valid) [[unlikely]] {
+            KeepBadToken(token, token + length, std::is_same_v<Value, std::int32_t>);
+        }
     }
-    return 0;
+    return valid ? value : 0;
 }
 
-void TextReader::KeepBadToken(std::uint64_t offset, const char* first, const char* last,
-                              bool integer) {
+void TextReader::KeepBadToken(const char* first, const char* last, bool integer) {
     if (pendingError_ != 0) return;  // a record reports its first bad field
     pendingError_ = InvalidNumericInput;
-    bad_.Offset = offset;
+    // The token ends where the reading stands; its bytes lie together in the
+    // file, even when they came in two buffers.
+    bad_.Offset = consumed_ - end_ + pos_ - static_cast<std::uint64_t>(last - first);
     bad_.Text.assign(first, last);
     bad_.Problem = TokenProblem(first, last, integer);
     bad_.Field = field_;
@@ -292,7 +293,10 @@ double TextReader::ReadReal() { return ReadField<RealTokenLimit, double>(ParseRe
 void TextReader::EndRecord() {
     RequireOpen();
     for (;;) {
-        if (pos_ == end_ && !Fill()) break;
+        if (pos_ == end_ && !Fill()) {
+            EndedAtFileEnd();
+            break;
+        }
         const char* const rest = buffer_.data() + pos_;
         const std::size_t size = end_ - pos_;
         const auto* lineFeed = static_cast<const char*>(std::memchr(rest, LineFeed, size));
@@ -301,6 +305,7 @@ void TextReader::EndRecord() {
         if (std::memchr(rest, CtrlZ, scanned) != nullptr) {
             atEnd_ = true;
             pos_ = end_;
+            EndedAtFileEnd();
             break;
         }
         if (lineFeed == nullptr) {
@@ -310,23 +315,31 @@ void TextReader::EndRecord() {
         pos_ += scanned + 1;
         break;
     }
+    field_ = 0;
+    if (pendingError_ != 0) [[unlikely]]
+        ThrowPendingError();
+}
+
+// Only a record that ends at the end of the file can have met it: records
+// ended by a line feed leave the flag as it was, false.
+void TextReader::EndedAtFileEnd() {
     lastRecordPastEnd_ = field_ > 0 && fieldsPastEnd_ == field_;
-    field_ = fieldsPastEnd_ = 0;
-    if (pendingError_ != 0) {
-        const int code = pendingError_;
-        pendingError_ = 0;
-        InputError error(code);
-        if (code == InvalidNumericInput) {
-            error.SetField(bad_.Field);
-            std::uint64_t line = 0, column = 0;
-            if (Position(bad_.Offset, line, column)) {
-                error.SetWhere("Line " + std::to_string(line) + ", column " +
-                               std::to_string(column) + ": \"" + QuotedToken(bad_.Text) + "\" " +
-                               bad_.Problem);
-            }
+    fieldsPastEnd_ = 0;
+}
+
+void TextReader::ThrowPendingError() {
+    const int code = pendingError_;
+    pendingError_ = 0;
+    InputError error(code);
+    if (code == InvalidNumericInput) {
+        error.SetField(bad_.Field);
+        std::uint64_t line = 0, column = 0;
+        if (Position(bad_.Offset, line, column)) {
+            error.SetWhere("Line " + std::to_string(line) + ", column " + std::to_string(column) +
+                           ": \"" + QuotedToken(bad_.Text) + "\" " + bad_.Problem);
         }
-        throw error;
     }
+    throw error;
 }
 
 bool TextReader::Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column) {

@@ -149,7 +149,9 @@ private:
         std::string Problem;  // "is not a number", ...
         int Field = 0;
     } bad_;
-    void KeepBadToken(std::uint64_t offset, const char* first, const char* last, bool integer);
+    void KeepBadToken(const char* first, const char* last, bool integer);
+    void EndedAtFileEnd();
+    [[noreturn]] void ThrowPendingError();
     // Line and column (from 1, UTF-8 characters) of a byte of the file.
     bool Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column);
 };
