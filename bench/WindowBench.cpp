@@ -198,19 +198,52 @@ BENCHMARK(BM_CircleStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------- memory
 
-long PeakRssKiB(const std::string& mode, const std::string& path) {
+// Runs this program in a measuring mode on a file, with `environment`
+// ("NAME=value ..."), and returns the number it prints, or -1.
+long MeasureInChild(const std::string& mode, const std::string& path,
+                    const std::string& environment = "") {
     const std::string command = "/proc/self/exe";
     char self[4096];
     const ssize_t length = ::readlink(command.c_str(), self, sizeof self - 1);
     if (length <= 0) return -1;
     self[length] = '\0';
-    const std::string line = std::string(self) + " " + mode + " " + path;
+    const std::string line = environment + " " + std::string(self) + " " + mode + " " + path;
     std::FILE* pipe = ::popen(line.c_str(), "r");
-    long kib = -1;
-    if (pipe == nullptr || std::fscanf(pipe, "%ld", &kib) != 1) kib = -1;
+    long value = -1;
+    if (pipe == nullptr || std::fscanf(pipe, "%ld", &value) != 1) value = -1;
     if (pipe != nullptr) ::pclose(pipe);
-    return kib;
+    return value;
 }
+
+long PeakRssKiB(const std::string& mode, const std::string& path) {
+    return MeasureInChild(mode, path);
+}
+
+// The mesh stage at twice the screen density beside the same at the designed
+// density, each in a process of its own (the best of three).
+void BM_MeshStageDensity(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    const auto best = [&](const char* scale) {
+        long fastest = -1;
+        for (int i = 0; i < 3; ++i) {
+            const long us =
+                MeasureInChild("--mesh-us", path, std::string("QT_SCALE_FACTOR=") + scale);
+            if (us > 0 && (fastest < 0 || us < fastest)) fastest = us;
+        }
+        return fastest;
+    };
+    for (auto _ : state) {
+        const long one = best("1"), two = best("2");
+        if (one < 0 || two < 0) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        state.counters["mesh_ms_ratio1"] = one / 1000.0;
+        state.counters["mesh_ms_ratio2"] = two / 1000.0;
+        state.counters["ratio2_over_ratio1"] = double(two) / double(one);
+    }
+}
+BENCHMARK(BM_MeshStageDensity)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of mesh runs beyond an empty one, per the tables'
 // own cost of 8 bytes a node and 12 a triangle.
@@ -321,6 +354,20 @@ int main(int argc, char** argv) {
     form.show();
     QCoreApplication::processEvents();
 
+    if (mode == "--mesh-us") {
+        // The mean of two runs, once a first one has made the pictures, as
+        // the window keeps them from run to run.
+        form.SetItemIndex(2);  // watching the mesh grow
+        Choose(form, argv[2]);
+        const auto start = Clock::now();
+        Choose(form, argv[2]);
+        Choose(form, argv[2]);
+        const auto elapsed = (Clock::now() - start) / 2;
+        std::printf("%lld\n",
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
+        return 0;
+    }
     if (mode == "--peak-rss-window") {
         form.TrackBar1->setValue(0);
         if (argc == 4) {
@@ -350,6 +397,8 @@ int main(int argc, char** argv) {
          "excess_4M_MiB", false, 1.0},
         {"circle memory: 1M circles / 100k circles", "BM_CircleMemory", "", "growth_1M_over_100k",
          false, 1.05},
+        {"mesh stage at 200% / at 100%, time", "BM_MeshStageDensity", "", "ratio2_over_ratio1",
+         false, 1.5},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

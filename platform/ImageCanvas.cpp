@@ -1,33 +1,55 @@
 #include "ImageCanvas.h"
 
+#include <cmath>
 #include <utility>
 
 namespace platform {
 
 QRgb ToRgb(plotting::TColor color) { return plotting::PixelOf(color); }
 
-ImageCanvas::ImageCanvas(std::function<QSize()> size)
-    : plotting::PixelCanvas([this] { return Rows(); }), size_(std::move(size)) {}
+ImageCanvas::ImageCanvas(std::function<QSize()> size, std::function<qreal()> ratio)
+    : plotting::PixelCanvas([this] { return Rows(); }),
+      size_(std::move(size)),
+      ratio_(std::move(ratio)) {}
 
 plotting::PixelRows ImageCanvas::Rows() {
+    if (followScreen_) {
+        followScreen_ = false;
+        if (HasPicture() && image_.devicePixelRatio() != ratio_()) image_ = QImage();
+    }
     if (image_.isNull()) {
-        const QSize size = size_();
-        if (size.isEmpty()) return {};
-        image_ = QImage(size, QImage::Format_RGB32);
+        if (viewSize_.isEmpty()) viewSize_ = size_();
+        if (viewSize_.isEmpty()) return {};
+        const qreal ratio = ratio_() > 0 ? ratio_() : 1;
+        image_ =
+            QImage(static_cast<int>(std::ceil(viewSize_.width() * ratio)),
+                   static_cast<int>(std::ceil(viewSize_.height() * ratio)), QImage::Format_RGB32);
+        image_.setDevicePixelRatio(ratio);
         image_.fill(Qt::white);
     }
     // bits() detaches a picture someone else shares, so drawing never changes
     // a copy taken earlier.
     return {reinterpret_cast<std::uint32_t*>(image_.bits()),
             image_.bytesPerLine() / static_cast<std::int64_t>(sizeof(QRgb)), image_.width(),
-            image_.height()};
+            image_.height(), image_.devicePixelRatio()};
 }
+
+void ImageCanvas::FollowScreen() { followScreen_ = true; }
 
 QRect ImageCanvas::TakeDirty() {
     const plotting::PixelArea dirty = plotting::PixelCanvas::TakeDirty();
     if (dirty.Empty()) return {};
-    return QRect(QPoint(static_cast<int>(dirty.Left), static_cast<int>(dirty.Top)),
-                 QPoint(static_cast<int>(dirty.Right), static_cast<int>(dirty.Bottom)));
+    const double ratio = image_.devicePixelRatio();
+    if (ratio == 1) {
+        return QRect(QPoint(static_cast<int>(dirty.Left), static_cast<int>(dirty.Top)),
+                     QPoint(static_cast<int>(dirty.Right), static_cast<int>(dirty.Bottom)));
+    }
+    // Every view pixel that holds a drawn pixel.
+    const auto view = [ratio](std::int64_t v) {
+        return static_cast<int>(std::floor(static_cast<double>(v) / ratio));
+    };
+    return QRect(QPoint(view(dirty.Left), view(dirty.Top)),
+                 QPoint(view(dirty.Right), view(dirty.Bottom)));
 }
 
 }  // namespace platform

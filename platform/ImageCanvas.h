@@ -1,5 +1,7 @@
 // A canvas over a persistent picture (a QImage): the pixel canvas draws
-// straight into the picture's rows.
+// straight into the picture's rows. On a screen of high density the picture
+// has the screen's pixels, so that what is drawn stays crisp; positions and
+// sizes are given in view pixels all the same.
 #pragma once
 
 #include <QImage>
@@ -16,19 +18,32 @@ QRgb ToRgb(plotting::TColor color);
 class ImageCanvas : public plotting::PixelCanvas {
 public:
     // The picture is made the first time something is drawn, with the size
-    // that `size` gives at that moment.
-    explicit ImageCanvas(std::function<QSize()> size);
+    // in view pixels that `size` gives at that moment and the density (screen
+    // pixels per view pixel) that `ratio` gives.
+    explicit ImageCanvas(
+        std::function<QSize()> size, std::function<qreal()> ratio = [] { return 1.0; });
 
     bool HasPicture() const { return !image_.isNull(); }
+    // The picture in its own pixels; its device pixel ratio is its density.
     const QImage& Picture() const { return image_; }
-    // The area drawn since the last call, in picture pixels.
+    // Its size in view pixels.
+    QSize ViewSize() const { return viewSize_; }
+    // The area drawn since the last call, in view pixels.
     QRect TakeDirty();
+
+    // Before a run: a picture made for a screen of another density is made
+    // anew, blank and of the same size in view pixels, when the run first
+    // draws on it. Until then it is shown as it is, scaled.
+    void FollowScreen();
 
 private:
     plotting::PixelRows Rows();
 
     std::function<QSize()> size_;
+    std::function<qreal()> ratio_;
     QImage image_;
+    QSize viewSize_;
+    bool followScreen_ = false;
 };
 
 }  // namespace platform

@@ -91,6 +91,10 @@ void PixelCanvas::Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::ui
 
 void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Prepare()) return;
+    if (rows_.Scale != 1) {
+        ScaledRectangle(x1, y1, x2, y2);
+        return;
+    }
     std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
     std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - std::int64_t{1};
     if (left > right || top > bottom) return;
@@ -114,6 +118,10 @@ void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
 
 void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Prepare()) return;
+    if (rows_.Scale != 1) {
+        ScaledEllipse(x1, y1, x2, y2);
+        return;
+    }
     const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
     const std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - std::int64_t{1};
     if (left > right || top > bottom) return;
@@ -174,6 +182,91 @@ void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     Touch(left, top, right, bottom);
 }
 
+// ---------------------------------------------------------------- finer pixels
+
+std::int64_t PixelCanvas::PenWidth() const {
+    // One view pixel, in whole pixels of the picture: halves round up, so
+    // that a line is never lighter than at the designed scale (2 at 150%).
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rows_.Scale + 0.5)));
+}
+
+std::int64_t PixelCanvas::ToPicture(std::int64_t v) const {
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(v) * rows_.Scale + 0.5));
+}
+
+void PixelCanvas::ScaledRectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                  std::int64_t y2) {
+    const std::int64_t left = ToPicture(std::min(x1, x2)), right = ToPicture(std::max(x1, x2)) - 1;
+    const std::int64_t top = ToPicture(std::min(y1, y2)), bottom = ToPicture(std::max(y1, y2)) - 1;
+    if (left > right || top > bottom) return;
+    const std::int64_t width = PenWidth();
+    const std::uint32_t pen = PixelOf(pen_);
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    const std::uint32_t brush = PixelOf(brush_);
+    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+    const std::int64_t lastRow = std::min(bottom, rows_.Height - 1);
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        if (y < top + width || y > bottom - width || left + width > right - width) {
+            Span(y, left, right, pen);
+            continue;
+        }
+        Span(y, left, left + width - 1, pen);
+        if (fill) Span(y, left + width, right - width, brush);
+        Span(y, right - width + 1, right, pen);
+    }
+    Touch(left, top, right, bottom);
+}
+
+void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                std::int64_t y2) {
+    const std::int64_t left = ToPicture(std::min(x1, x2)), right = ToPicture(std::max(x1, x2));
+    const std::int64_t top = ToPicture(std::min(y1, y2)), bottom = ToPicture(std::max(y1, y2));
+    if (left >= right || top >= bottom) return;
+
+    // Pixels whose centres lie within the ellipse inscribed in the box: the
+    // pen's where they lie within the pen's width of its edge, the brush's
+    // inside that, so the rim is a smooth band of even width.
+    const double width = static_cast<double>(PenWidth());
+    const double a = static_cast<double>(right - left) / 2,
+                 b = static_cast<double>(bottom - top) / 2;
+    const double cx = static_cast<double>(left + right) / 2;
+    const double cy = static_cast<double>(top + bottom) / 2;
+    const double ai = a - width, bi = b - width;
+    const std::uint32_t pen = PixelOf(pen_);
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    const std::uint32_t brush = PixelOf(brush_);
+    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+    const std::int64_t lastRow = std::min(bottom, rows_.Height) - 1;
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        const double dy = static_cast<double>(y) + 0.5 - cy;
+        const double t = dy / b;
+        if (t * t > 1) continue;
+        const double w = a * std::sqrt(1 - t * t);
+        const auto from = static_cast<std::int64_t>(std::ceil(cx - w - 0.5));
+        const auto to = static_cast<std::int64_t>(std::floor(cx + w - 0.5));
+        if (from > to) continue;
+        const double ti = bi > 0 ? dy / bi : 1;
+        if (ai <= 0 || ti * ti >= 1) {
+            Span(y, from, to, pen);
+            continue;
+        }
+        const double wi = ai * std::sqrt(1 - ti * ti);
+        // strictly inside the inner edge
+        const auto innerFrom = static_cast<std::int64_t>(std::floor(cx - wi - 0.5)) + 1;
+        const auto innerTo = static_cast<std::int64_t>(std::ceil(cx + wi - 0.5)) - 1;
+        if (innerFrom > innerTo) {
+            Span(y, from, to, pen);
+            continue;
+        }
+        Span(y, from, innerFrom - 1, pen);
+        if (fill) Span(y, innerFrom, innerTo, brush);
+        Span(y, innerTo + 1, to, pen);
+    }
+    Touch(left, top, right - 1, bottom - 1);
+}
+
+// ---------------------------------------------------------------- lines
+
 void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
     penX_ = x;
     penY_ = y;
@@ -184,12 +277,35 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     penX_ = x;
     penY_ = y;
     if (!Prepare()) return;
+    if (rows_.Scale == 1) {
+        Line<false>(x0, y0, x, y, 1);
+        return;
+    }
+    // A line of the pen's width, centred on the view pixels it joins: at a
+    // whole scale, exactly on the block of pixels each view pixel has.
+    const std::int64_t width = PenWidth();
+    const auto whole = static_cast<std::int64_t>(rows_.Scale);
+    if (static_cast<double>(whole) == rows_.Scale && whole == width) {
+        Line<true>(x0 * whole, y0 * whole, x * whole, y * whole, width);
+        return;
+    }
+    const auto origin = [&](std::int64_t v) {
+        return static_cast<std::int64_t>(std::floor((static_cast<double>(v) + 0.5) * rows_.Scale -
+                                                    static_cast<double>(width) / 2 + 0.5));
+    };
+    Line<true>(origin(x0), origin(y0), origin(x), origin(y), width);
+}
+
+template <bool Thick>
+void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y,
+                       std::int64_t width) {
     const std::int64_t dx = x - x0, dy = y - y0;
     if (dx == 0 && dy == 0) return;
 
     // Steps along the longer axis, from the start point up to the end point
     // (left out); the other coordinate at step t is round(t * minor / major),
     // halves upwards. Only the steps that fall inside the picture are visited.
+    // A thick line covers `width` pixels across at every step.
     const bool steep = std::abs(dy) > std::abs(dx);
     const std::int64_t major = steep ? std::abs(dy) : std::abs(dx);
     const std::int64_t minor = steep ? dx : dy;
@@ -212,8 +328,8 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     // Exact start of the incremental walk: q = floor((2 t minor + major) / (2 major)).
     const std::int64_t denominator = 2 * major;
     std::int64_t offset = 0, remainder = 0;
-    if (tFirst < (std::int64_t{1} << 28)) {
-        // |minor| <= major < 2^33, so 2 t minor stays below 2^62.
+    if (tFirst < (std::int64_t{1} << 62) / (major + 1)) {
+        // |minor| <= major, so 2 t minor + major stays below 2^63.
         const std::int64_t numerator = 2 * tFirst * minor + major;
         offset = numerator / denominator;
         remainder = numerator % denominator;
@@ -239,7 +355,21 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     for (std::int64_t t = tFirst; t <= tLast; ++t) {
         const std::int64_t m = majorStart + step * t;
         const std::int64_t n = minorStart + offset;
-        if (n >= 0 && n < minorLimit) {
+        if constexpr (Thick) {
+            const std::int64_t first = std::max<std::int64_t>(n, 0);
+            const std::int64_t last = std::min(n + width, minorLimit) - 1;
+            for (std::int64_t k = first; k <= last; ++k) {
+                if (steep) {
+                    rows_.Bits[m * rows_.Stride + k] = pen;
+                } else {
+                    rows_.Bits[k * rows_.Stride + m] = pen;
+                }
+            }
+            if (first <= last) {
+                lo = std::min(lo, first);
+                hi = std::max(hi, last);
+            }
+        } else if (n >= 0 && n < minorLimit) {
             if (steep) {
                 rows_.Bits[m * rows_.Stride + n] = pen;
             } else {

@@ -20,12 +20,16 @@ namespace plotting {
 // show on white.
 std::uint32_t PixelOf(TColor color);
 
-// Rows of pixels; Stride counts pixels from one row to the next.
+// Rows of pixels; Stride counts pixels from one row to the next. Scale is the
+// number of pixels per view pixel along each axis: above 1 (a screen of high
+// density) shapes are drawn at the finer resolution, smooth, with the pen one
+// view pixel wide rounded to whole pixels; at 1, pixel for pixel as designed.
 struct PixelRows {
     std::uint32_t* Bits = nullptr;
     std::int64_t Stride = 0;
     std::int64_t Width = 0;
     std::int64_t Height = 0;
+    double Scale = 1;
 };
 
 // Inclusive pixel bounds; empty while Left > Right.
@@ -43,7 +47,7 @@ public:
     TColor PenColor() const { return pen_; }
     TColor BrushColor() const { return brush_; }
     BrushStyle GetBrushStyle() const { return brushStyle_; }
-    // The area drawn since the last call.
+    // The area drawn since the last call, in pixels.
     PixelArea TakeDirty();
 
     void SetPenColor(TColor color) override { pen_ = color; }
@@ -56,6 +60,12 @@ public:
 
 private:
     bool Prepare();
+    template <bool Thick>
+    void Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y, std::int64_t width);
+    std::int64_t PenWidth() const;
+    std::int64_t ToPicture(std::int64_t v) const;
+    void ScaledRectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    void ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t pixel);
     void Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 

@@ -2,16 +2,23 @@
 // files dropped on the window, and keys for the panel's buttons.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include "WindowFixture.h"
 #include "ui/CommandLine.h"
@@ -265,6 +272,151 @@ TEST_F(WindowTest, TheDialogsTypeBoxShowsTheDescription) {
     form->Button1->click();
     EXPECT_EQ(shown, "Input File (.ini)");
     EXPECT_EQ(filters, QStringList{"Input File (.ini) (*.ini)"});  // *.ini still applies
+}
+
+// ---------------------------------------------------------------- pictures
+
+// The actions of a view's context menu, read while it is open.
+struct MenuItem {
+    QString text;
+    QString keys;
+    bool enabled;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
+};
+
+std::vector<MenuItem> OpenMenu(QWidget* view,
+                               QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
+    std::vector<MenuItem> items;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) {
+                items.push_back(
+                    {action->text(), action->shortcut().toString(), action->isEnabled()});
+            }
+            menu->close();
+        }
+    });
+    QContextMenuEvent event(reason, QPoint(10, 10), view->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(view, &event);
+    return items;
+}
+
+TEST_F(WindowTest, ViewsOfferCopyAndSaveOnceDrawn) {
+    const QString ellipsis(QChar(0x2026));
+    const std::vector<MenuItem> undrawn = {{"Copy Picture", "Ctrl+C", false},
+                                           {"Save Picture As" + ellipsis, "Ctrl+S", false}};
+    EXPECT_EQ(OpenMenu(form->Image1), undrawn);
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const std::vector<MenuItem> drawn = {{"Copy Picture", "Ctrl+C", true},
+                                         {"Save Picture As" + ellipsis, "Ctrl+S", true}};
+    for (platform::ImageView* view : {form->Image1, form->Image2, form->Image3}) {
+        form->SetItemIndex(view == form->Image1 ? 0 : view == form->Image2 ? 1 : 2);
+        EXPECT_EQ(OpenMenu(view), drawn);
+    }
+    // The menu key, wherever the focus is but in an edit of text
+    EXPECT_EQ(OpenMenu(form->TrackBar1, QContextMenuEvent::Keyboard), drawn);
+    // nothing else changed on the panel
+    EXPECT_TRUE(form->findChildren<QMenuBar*>().isEmpty());
+}
+
+TEST_F(WindowTest, CopyPutsTheShownPictureOnTheClipboard) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    for (const int index : {0, 2}) {
+        form->SetItemIndex(index);
+        QApplication::clipboard()->clear();
+        QApplication::setActiveWindow(form.get());
+        QTest::keyClick(form->TrackBar1, Qt::Key_C, Qt::ControlModifier);
+        const QImage copied = QApplication::clipboard()->image();
+        EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32),
+                  form->VisibleView()->Canvas().Picture());
+    }
+}
+
+TEST_F(WindowTest, SavingAPicture) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
+    const QImage& picture = form->Image1->Canvas().Picture();
+    const QString folder = QString::fromStdString(dir.Folder());
+    QDir(folder).mkdir("a folder");
+    {
+        QFile kept(folder + "/kept.xyz");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.write("old");
+    }
+    const struct {
+        const char* name;
+        const char* error;  // "" when it is saved
+    } cases[] = {
+        {"circles.png", ""},
+        {"circles.bmp", ""},
+        {"no-suffix", ""},  // PNG
+        {"a folder", "Cannot save the picture: "},
+        {"kept.xyz", "Cannot save the picture: Unsupported image format."},  // kept as it was
+        {"no such folder/circles.png", "Cannot save the picture: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const QString path = folder + "/" + c.name;
+        form->SetSaveChooser([&] { return path; });
+        form->SavePictureAction->trigger();
+        if (*c.error == '\0') {
+            EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
+            QImageReader reader(path);
+            const QByteArray format = QFileInfo(path).suffix().toLatin1();
+            EXPECT_EQ(reader.format(), format.isEmpty() ? "png" : format);
+            const QImage saved = reader.read();
+            EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), picture)
+                << reader.errorString().toStdString();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].text.startsWith(c.error)) << boxes[0].text.toStdString();
+        EXPECT_EQ(boxes[0].where, "File: " + path);
+    }
+    QFile kept(folder + "/kept.xyz");
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "old");
+    // nothing half written was left behind
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot),
+              (QStringList{"circles.bmp", "circles.png", "kept.xyz", "no-suffix"}));
+}
+
+TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "running as root, which writes into any folder whatever its permissions";
+    }
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const QString folder = QString::fromStdString(dir.Folder()) + "/locked";
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    form->SetSaveChooser([&] { return folder + "/circles.png"; });
+    form->SavePictureAction->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the picture: "));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(WindowTest, SavingDuringARunSavesWhatWasDrawnThen) {
+    form->TrackBar1->setValue(0);
+    const QString path = QString::fromStdString(dir.Folder()) + "/during.png";
+    QImage then;
+    QString countThen;
+    form->SetSaveChooser([&] {
+        then = form->Image1->Canvas().Picture().copy();
+        countThen = form->Edit1->text();
+        QTest::qWait(50);  // the run stays halted meanwhile
+        EXPECT_EQ(form->Edit1->text(), countThen);
+        return path;
+    });
+    Soon([&] { form->SavePictureAction->trigger(); }, 5);
+    Choose(Packing(10, 10));
+    EXPECT_EQ(form->Edit1->text(), "100");  // and then it went on to the end
+    ASSERT_FALSE(then.isNull());
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), then);
+    EXPECT_NE(then, form->Image1->Canvas().Picture());
 }
 
 }  // namespace

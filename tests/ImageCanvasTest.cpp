@@ -69,6 +69,26 @@ TEST(ImageCanvasTest, DrawingNeverChangesACopyTakenEarlier) {
     EXPECT_EQ(At(canvas, 1, 1), 0u);
 }
 
+TEST(ImageCanvasTest, PictureAtTheScreensDensity) {
+    qreal ratio = 2;
+    ImageCanvas canvas([] { return QSize(10, 8); }, [&] { return ratio; });
+    canvas.Rectangle(0, 0, 10, 8);
+    EXPECT_EQ(canvas.Picture().size(), QSize(20, 16));
+    EXPECT_EQ(canvas.Picture().devicePixelRatio(), 2);
+    EXPECT_EQ(canvas.ViewSize(), QSize(10, 8));
+    EXPECT_EQ(canvas.TakeDirty(), QRect(0, 0, 10, 8));  // in view pixels
+
+    ratio = 1;  // the window moved to another screen: nothing is redrawn
+    canvas.MoveTo(0, 2);
+    canvas.LineTo(5, 2);
+    EXPECT_EQ(canvas.Picture().devicePixelRatio(), 2);
+    canvas.FollowScreen();  // a new run, which has not drawn yet
+    EXPECT_EQ(canvas.Picture().devicePixelRatio(), 2);
+    canvas.Rectangle(0, 0, 10, 8);  // it draws at the new density
+    EXPECT_EQ(canvas.Picture().size(), QSize(10, 8));
+    EXPECT_EQ(canvas.Picture().devicePixelRatio(), 1);
+}
+
 // A whole run of a small packing on real pictures, checked where it matters.
 TEST(RenderingTest, WholeRunOnRealPictures) {
     testing_support::TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,12 +19,12 @@ namespace {
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
-// A canvas over white pixels in memory.
+// A canvas over white pixels in memory, with `scale` pixels a view pixel.
 class Picture : public plotting::PixelCanvas {
 public:
-    Picture(int width, int height)
-        : plotting::PixelCanvas([this] {
-              return plotting::PixelRows{pixels_.data(), width_, width_, height_};
+    Picture(int width, int height, double scale = 1)
+        : plotting::PixelCanvas([this, scale] {
+              return plotting::PixelRows{pixels_.data(), width_, width_, height_, scale};
           }),
           pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFFFFFFFFu),
           width_(width),
@@ -191,6 +192,64 @@ TEST(PixelCanvasTest, ReportsWhatWasDrawn) {
     EXPECT_TRUE(canvas.TakeDirty().Empty());
     canvas.Ellipse(-50, -50, -10, -10);  // wholly outside
     EXPECT_TRUE(canvas.TakeDirty().Empty());
+}
+
+// ---------------------------------------------------------------- finer pixels
+
+// A view of 100 by 80 pixels at 200% and 150%: frame on the picture's edge,
+// lines and rims the pen's width thick (2 at both), circles smooth.
+TEST(PixelCanvasTest, DrawsAtTheScreensDensity) {
+    for (const double scale : {2.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        const int width = static_cast<int>(std::ceil(100 * scale));
+        const int height = static_cast<int>(std::ceil(80 * scale));
+        Picture canvas(width, height, scale);
+        canvas.SetPenColor(clSkyBlue);
+        canvas.Rectangle(0, 0, 100, 80);
+        for (const int y : {0, 1, height - 2, height - 1}) EXPECT_EQ(canvas.At(50, y), 0xA6CAF0u);
+        for (const int x : {0, 1, width - 2, width - 1}) EXPECT_EQ(canvas.At(x, 50), 0xA6CAF0u);
+        EXPECT_EQ(canvas.At(2, 50), 0xFFFFFFu);
+        EXPECT_EQ(canvas.At(width - 3, 50), 0xFFFFFFu);
+        EXPECT_EQ(canvas.At(50, 2), 0xFFFFFFu);
+
+        // the axis: two rows, on the view pixels' places, the end left out
+        canvas.MoveTo(1, 40);
+        canvas.LineTo(100, 40);
+        const int axis = static_cast<int>(std::floor(40.5 * scale - 1 + 0.5));
+        EXPECT_EQ(canvas.At(50, axis), 0xA6CAF0u);
+        EXPECT_EQ(canvas.At(50, axis + 1), 0xA6CAF0u);
+        EXPECT_EQ(canvas.At(50, axis - 1), 0xFFFFFFu);
+        EXPECT_EQ(canvas.At(50, axis + 2), 0xFFFFFFu);
+
+        // A disc of view radius 30 around view (50, 40): a black rim two
+        // pixels wide around a red inside, following the true circle.
+        canvas.SetPenColor(clNone);
+        canvas.SetBrushColor(clRed);
+        canvas.Ellipse(20, 10, 80, 70);
+        const double cx = 50 * scale, cy = 40 * scale, radius = 30 * scale;
+        for (int degrees = 0; degrees < 360; degrees += 10) {
+            SCOPED_TRACE(degrees);
+            const double c = std::cos(degrees * 3.14159265358979 / 180);
+            const double s = std::sin(degrees * 3.14159265358979 / 180);
+            const auto at = [&](double r) {
+                return canvas.At(static_cast<int>(std::floor(cx + r * c)),
+                                 static_cast<int>(std::floor(cy + r * s)));
+            };
+            EXPECT_EQ(at(radius - 1), 0u);
+            EXPECT_EQ(at(radius - 3.5), 0xFF0000u);
+            if (degrees % 180 != 0) {  // not on the axis
+                EXPECT_EQ(at(radius + 1.5), 0xFFFFFFu);
+            }
+        }
+        // No staircase of 2 x 2 blocks: the rim's left edge steps by single pixels.
+        int oddEdges = 0;
+        for (int y = static_cast<int>(cy - radius) + 1; y < static_cast<int>(cy); ++y) {
+            int x = 0;
+            while (x < width && canvas.At(x, y) != 0u) ++x;
+            if (x % 2 == 1) ++oddEdges;
+        }
+        EXPECT_GT(oddEdges, 5);
+    }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "mAIN.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -9,12 +12,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QShortcut>
 #include <QSlider>
 #include <algorithm>
@@ -82,6 +89,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);
     BuildControls();
     BuildShortcuts();
+    BuildPictureActions();
 }
 
 TForm1::~TForm1() {
@@ -176,6 +184,113 @@ void TForm1::BuildShortcuts() {
     });
     key(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
     key(QKeySequence(Qt::Key_F1), [this] { AboutBtn->click(); });
+}
+
+void TForm1::BuildPictureActions() {
+    CopyPictureAction = new QAction(QStringLiteral("Copy Picture"), this);
+    CopyPictureAction->setShortcut(QKeySequence::Copy);
+    SavePictureAction = new QAction(QStringLiteral("Save Picture As") + QChar(0x2026), this);
+    SavePictureAction->setShortcut(QKeySequence::Save);
+    for (QAction* action : {CopyPictureAction, SavePictureAction}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    // From a menu, for its view; from the keyboard, for the view shown.
+    const auto target = [this] { return menuView_ != nullptr ? menuView_ : VisibleView(); };
+    connect(CopyPictureAction, &QAction::triggered, this,
+            [this, target] { platform::RunHandler([&] { CopyPicture(target()); }); });
+    connect(SavePictureAction, &QAction::triggered, this,
+            [this, target] { platform::RunHandler([&] { SavePicture(target()); }); });
+    for (platform::ImageView* view : {Image1, Image2, Image3}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](QPoint at) { ShowPictureMenu(view, view->mapToGlobal(at)); });
+    }
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    // The menu key, pressed wherever no control has a menu of its own.
+    if (event->reason() != QContextMenuEvent::Keyboard) return;
+    platform::ImageView* view = VisibleView();
+    ShowPictureMenu(view, view->mapToGlobal(view->rect().center()));
+}
+
+void TForm1::ShowPictureMenu(platform::ImageView* view, QPoint globalPosition) {
+    const bool drawn = view->Canvas().HasPicture();
+    CopyPictureAction->setEnabled(drawn);
+    SavePictureAction->setEnabled(drawn);
+    menuView_ = view;
+    QMenu menu(this);
+    menu.addAction(CopyPictureAction);
+    menu.addAction(SavePictureAction);
+    menu.exec(globalPosition);
+    menuView_ = nullptr;
+    CopyPictureAction->setEnabled(true);
+    SavePictureAction->setEnabled(true);
+}
+
+platform::ImageView* TForm1::VisibleView() const {
+    switch (ItemIndex()) {
+        case 1:
+            return Image2;
+        case 2:
+            return Image3;
+        default:
+            return Image1;
+    }
+}
+
+void TForm1::CopyPicture(platform::ImageView* view) {
+    if (!view->Canvas().HasPicture()) return;
+    QGuiApplication::clipboard()->setImage(view->Canvas().Picture());
+}
+
+void TForm1::SavePicture(platform::ImageView* view) {
+    if (!view->Canvas().HasPicture()) return;
+    // A run in progress halts here while the dialog is open; what it has
+    // drawn up to then is saved.
+    const std::optional<QString> path = chooseSaveName_ ? chooseSaveName_() : RunSaveDialog();
+    if (!path) return;
+    saveFolder_ = QFileInfo(*path).absolutePath();
+    WritePicture(view->Canvas().Picture(), *path);
+}
+
+void TForm1::WritePicture(const QImage& picture, const QString& path) {
+    const auto failed = [&path](const QString& reason) {
+        return plotdata::LocatedError(
+            QStringLiteral("Cannot save the picture: %1").arg(reason).toStdString(),
+            QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+    };
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty()) format = "png";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) throw failed(file.errorString());
+    QImageWriter writer(&file, format);
+    if (!writer.write(picture)) {
+        file.cancelWriting();
+        throw failed(writer.errorString());
+    }
+    if (!file.commit()) throw failed(file.errorString());
+}
+
+std::optional<QString> TForm1::RunSaveDialog() {
+    QFileDialog dialog(this, QStringLiteral("Save Picture As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList types;
+    for (const QByteArray& type : QImageWriter::supportedMimeTypes())
+        types << QString::fromLatin1(type);
+    dialog.setMimeTypeFilters(types);
+    dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // Beside the input file, until a picture has been saved elsewhere.
+    const QString folder = !saveFolder_.isEmpty()   ? saveFolder_
+                           : !lastChosen_.isEmpty() ? QFileInfo(lastChosen_).absolutePath()
+                                                    : QDir::homePath();
+    dialog.setDirectory(folder);
+    if (!lastChosen_.isEmpty())
+        dialog.selectFile(QFileInfo(lastChosen_).completeBaseName() + ".png");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
 }
 
 int TForm1::ItemIndex() const { return plotTypes_->checkedId(); }
@@ -364,6 +479,8 @@ void TForm1::ShowCircles() {
             form.ShowProgress(true);  // what the run did after its last frame, too
         }
     } guard{*this};
+    // Each run draws at the density of the screen the window is on now.
+    for (platform::ImageView* view : {Image1, Image2, Image3}) view->Canvas().FollowScreen();
     plotting::ShowCircles(state_, *this);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ImageView.h"
 #include "plotting/PlotRun.h"
 
+class QAction;
 class QButtonGroup;
 class QFileDialog;
 class QGroupBox;
@@ -57,6 +58,20 @@ public:
     // when the user cancels. An empty function restores the dialog.
     using FileChooser = std::function<std::optional<QString>()>;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // Replaces the dialog that asks where to save a picture, likewise.
+    void SetSaveChooser(FileChooser chooser) { chooseSaveName_ = std::move(chooser); }
+
+    // The pictures, from a view's context menu (or Ctrl+C and Ctrl+S for the
+    // view shown): onto the clipboard, or into a file of a format Qt writes,
+    // PNG unless the name says otherwise. Nothing for a view never drawn.
+    QAction* CopyPictureAction;
+    QAction* SavePictureAction;
+    void CopyPicture(platform::ImageView* view);
+    void SavePicture(platform::ImageView* view);
+    // Writes the picture whole or not at all; an existing file of that name
+    // is kept when writing fails.
+    static void WritePicture(const QImage& picture, const QString& path);
+    platform::ImageView* VisibleView() const;
 
     // Runs a file as if it had been chosen in the open dialog: the views are
     // laid together, the dialog will start in the file's folder and offer it,
@@ -81,6 +96,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -103,6 +119,9 @@ private:
 
     void BuildControls();
     void BuildShortcuts();
+    void BuildPictureActions();
+    void ShowPictureMenu(platform::ImageView* view, QPoint globalPosition);
+    std::optional<QString> RunSaveDialog();
     void AlignViews();
     void RunFile(const QString& path);
     // Where the next showing of the open dialog starts, and what it offers.
@@ -120,6 +139,9 @@ private:
     std::chrono::steady_clock::time_point lastCountShown_{};
     QButtonGroup* plotTypes_ = nullptr;
     FileChooser chooseFile_;
+    FileChooser chooseSaveName_;
+    platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
+    QString saveFolder_;
     QString lastChosen_;
     bool closing_ = false;
     bool shown_ = false;
