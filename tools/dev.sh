@@ -10,6 +10,9 @@
 #   tools/dev.sh cross   install what is missing, cross-build the core and its
 #                        tests for Windows (64- and 32-bit) and for 32-bit and
 #                        ARM Linux, and run them under Wine and QEMU
+#   tools/dev.sh package install what is missing, build the Debian package
+#                        build-package/velmora_<version>_<arch>.deb and check
+#                        it with lintian
 #
 # Works from any folder; a second run skips what is already installed or built.
 set -euo pipefail
@@ -106,6 +109,63 @@ cross() {
     [ "$cross_failed" -eq 0 ]
 }
 
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils)
+
+# Builds the Debian package into $deb, with Debian's hardening flags, and
+# checks it with lintian: an error fails.
+deb=""
+package() {
+    install_missing "${packages[@]}" "${package_packages[@]}"
+    local dir="$root/build-package"
+    rm -f "$dir"/velmora_*.deb
+    local flags=(env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get)
+    cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+        -DCMAKE_CXX_FLAGS="$("${flags[@]}" CPPFLAGS) $("${flags[@]}" CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$("${flags[@]}" LDFLAGS)" \
+        -DVELMORA_WERROR=ON -DVELMORA_TESTS=OFF >/dev/null
+    cmake --build "$dir" -j "$jobs" >/dev/null
+    (cd "$dir" && cpack -G DEB >/dev/null 2>&1)
+    deb="$(ls "$dir"/velmora_*.deb)"
+    echo "== lintian $(basename "$deb")"
+    lintian --fail-on error --info "$deb"
+    echo "package: $deb"
+}
+
+# Installs the package as a user would (apt resolves what it needs), checks
+# the installed program and files, removes it and checks that nothing is left.
+package_check() {
+    local deb="$1"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    echo "== the package, installed and removed"
+    "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
+    local files
+    files="$(dpkg -L velmora)"
+    [ "$(command -v velmora)" = /usr/bin/velmora ]
+    local version
+    version="$(QT_QPA_PLATFORM=offscreen velmora --version)"
+    echo "velmora --version: $version"
+    [ "$version" = "velmora $(dpkg-query -W -f='${Version}' velmora)" ]
+    desktop-file-validate /usr/share/applications/org.example.Velmora.desktop
+    appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.example.Velmora.metainfo.xml
+    "${sudo[@]}" apt-get remove --purge -y -qq velmora >/dev/null
+    local left=0 path
+    while IFS= read -r path; do
+        case "$path" in /usr | /usr/bin | /usr/lib | /usr/share | /usr/share/*/ | /.) continue ;; esac
+        if [ -f "$path" ] || [ -L "$path" ] || { [ -d "$path" ] && [[ "$path" == */velmora ]]; }; then
+            echo "left behind: $path"
+            left=1
+        fi
+    done <<<"$files"
+    if dpkg-query -W velmora >/dev/null 2>&1 && \
+        [ "$(dpkg-query -W -f='${Status}' velmora)" != "unknown ok not-installed" ]; then
+        echo "still known to dpkg"
+        left=1
+    fi
+    [ "$left" -eq 0 ]
+    echo "package: installed, ran, validated and removed without a trace"
+}
+
 run_tests() {
     local dir="$1"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs"
@@ -128,9 +188,14 @@ case "${1:-}" in
             run_tests "$root/build-asan"
         echo "== the core on other targets"
         cross
+        package
+        package_check "$deb"
         ;;
     cross)
         cross
+        ;;
+    package)
+        package
         ;;
     bench)
         install_missing "${packages[@]}" xvfb xauth python3-matplotlib
@@ -138,7 +203,7 @@ case "${1:-}" in
         "$root/bench/run.sh" "$root/build-bench"
         ;;
     *)
-        sed -n '2,13p' "$0"
+        sed -n '2,16p' "$0"
         exit 2
         ;;
 esac

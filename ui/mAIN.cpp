@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -348,7 +349,16 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void TForm1::FormShow() { OpenDialog1->setDirectory(QCoreApplication::applicationDirPath()); }
+// Where the program starts looking for files, for checking an installation:
+// QT_LOGGING_RULES="velmora.start.info=true" shows it.
+Q_LOGGING_CATEGORY(lcStart, "velmora.start", QtWarningMsg)
+
+void TForm1::FormShow() {
+    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
+    qCInfo(lcStart, "open dialog starts in %s; errors are titled \"%s\"",
+           qUtf8Printable(OpenDialog1->directory().absolutePath()),
+           qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
+}
 
 void TForm1::FormPaint() {
     // Keeps the panel centred, rounding halves to the even neighbour; the
