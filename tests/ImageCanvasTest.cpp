@@ -7,26 +7,14 @@
 #include <cmath>
 #include "FakeHost.h"
 #include "Packing.h"
+#include "PixelArt.h"
 #include "TempFiles.h"
 
 using platform::ImageCanvas;
 
 namespace {
 
-char PixelChar(QRgb p) {
-    switch (p & 0xFFFFFF) {
-        case 0xFFFFFF:
-            return '.';
-        case 0x000000:
-            return '#';
-        case 0xFF0000:
-            return 'r';
-        case 0xA6CAF0:
-            return 'b';
-        default:
-            return '?';
-    }
-}
+using testing_support::PixelChar;
 
 // The picture as rows of characters: '.' white, '#' black, 'r' red, 'b' sky blue.
 std::string Art(const ImageCanvas& canvas) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "PixelArt.h"
+
 using plotting::clNone;
 using plotting::clRed;
 using plotting::clSkyBlue;
@@ -39,20 +41,7 @@ private:
     std::int64_t width_, height_;
 };
 
-char PixelChar(std::uint32_t p) {
-    switch (p) {
-        case 0xFFFFFF:
-            return '.';
-        case 0x000000:
-            return '#';
-        case 0xFF0000:
-            return 'r';
-        case 0xA6CAF0:
-            return 'b';
-        default:
-            return '?';
-    }
-}
+using testing_support::PixelChar;
 
 // The picture as rows of characters: '.' white, '#' black, 'r' red, 'b' sky blue.
 std::string Art(const Picture& canvas, int width, int height) {
