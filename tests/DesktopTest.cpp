@@ -18,7 +18,10 @@
 #include <QTest>
 #include <QUrl>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "WindowFixture.h"
 #include "ui/CommandLine.h"
@@ -382,6 +385,36 @@ TEST_F(WindowTest, SavingAPicture) {
     // nothing half written was left behind
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot),
               (QStringList{"circles.bmp", "circles.png", "kept.xyz", "no-suffix"}));
+}
+
+// A disk that fills up while the picture is written, as a limit on the size
+// of the files this process may write: the file of that name stays as it was.
+TEST_F(WindowTest, SavingOntoAFullDisk) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
+    const QString path = QString::fromStdString(dir.Folder()) + "/full.png";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    form->SetSaveChooser([&] { return path; });
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 1000;  // the picture takes some 10 kB
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    form->SavePictureAction->trigger();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the picture: "))
+        << boxes[0].text.toStdString();
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.png"});
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
