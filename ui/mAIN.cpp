@@ -1,7 +1,6 @@
 #include "mAIN.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -23,13 +22,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSlider>
 #include <algorithm>
 
 #include "AboutUnit.h"
 #include "platform/Fonts.h"
+#include "platform/PictureFile.h"
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
 
@@ -254,38 +253,7 @@ void TForm1::SavePicture(platform::ImageView* view) {
     const std::optional<QString> path = chooseSaveName_ ? chooseSaveName_() : RunSaveDialog();
     if (!path) return;
     saveFolder_ = QFileInfo(*path).absolutePath();
-    WritePicture(view->Canvas().Picture(), *path);
-}
-
-void TForm1::WritePicture(const QImage& picture, const QString& path) {
-    const auto failed = [&path](const QString& reason) {
-        return plotdata::LocatedError(
-            QStringLiteral("Cannot save the picture: %1").arg(reason).toStdString(),
-            QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
-    };
-    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
-    if (format.isEmpty()) format = "png";
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    if (!writer.write(picture)) throw failed(writer.errorString());
-
-    // Written straight through, so that a write the disk cuts short is seen
-    // here (a buffered one can be lost without a word), and committed only
-    // when every byte is written: until then any file of that name is kept.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failed(file.errorString());
-    for (qint64 written = 0; written < encoded.size();) {
-        const qint64 n = file.write(encoded.constData() + written, encoded.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw failed(reason);
-        }
-        written += n;
-    }
-    if (!file.commit()) throw failed(file.errorString());
+    platform::WritePicture(view->Canvas().Picture(), *path);
 }
 
 std::optional<QString> TForm1::RunSaveDialog() {

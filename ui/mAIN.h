@@ -68,9 +68,6 @@ public:
     QAction* SavePictureAction;
     void CopyPicture(platform::ImageView* view);
     void SavePicture(platform::ImageView* view);
-    // Writes the picture whole or not at all; an existing file of that name
-    // is kept when writing fails.
-    static void WritePicture(const QImage& picture, const QString& path);
     platform::ImageView* VisibleView() const;
 
     // Runs a file as if it had been chosen in the open dialog: the views are
