@@ -5,7 +5,9 @@
 #   tools/dev.sh test    install what is missing, build, run every test
 #                        (a normal build with warnings as errors, then an
 #                        AddressSanitizer + UndefinedBehaviorSanitizer build,
-#                        then the core's tests on other targets: see cross)
+#                        the core's tests on other targets (see cross), and
+#                        the Debian package built, installed, checked and
+#                        removed (see package))
 #   tools/dev.sh bench   install what is missing, build and run the benchmarks
 #   tools/dev.sh cross   install what is missing, cross-build the core and its
 #                        tests for Windows (64- and 32-bit) and for 32-bit and
@@ -203,7 +205,7 @@ case "${1:-}" in
         "$root/bench/run.sh" "$root/build-bench"
         ;;
     *)
-        sed -n '2,16p' "$0"
+        sed -n '2,18p' "$0"
         exit 2
         ;;
 esac
