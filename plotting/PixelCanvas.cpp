@@ -91,13 +91,13 @@ void PixelCanvas::Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::ui
 
 void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
     if (!Prepare()) return;
-    if (rows_.Scale != 1) {
-        ScaledRectangle(x1, y1, x2, y2);
-        return;
-    }
-    std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
-    std::int64_t top = std::min(y1, y2), bottom = std::max(y1, y2) - std::int64_t{1};
+    // The box in the picture's pixels, outlined the pen's width inwards.
+    const bool scaled = rows_.Scale != 1;
+    const auto picture = [&](std::int64_t v) { return scaled ? ToPicture(v) : v; };
+    const std::int64_t left = picture(std::min(x1, x2)), right = picture(std::max(x1, x2)) - 1;
+    const std::int64_t top = picture(std::min(y1, y2)), bottom = picture(std::max(y1, y2)) - 1;
     if (left > right || top > bottom) return;
+    const std::int64_t width = scaled ? PenWidth() : 1;
 
     const std::uint32_t pen = PixelOf(pen_);
     const bool fill = brushStyle_ == BrushStyle::Solid;
@@ -105,13 +105,13 @@ void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
     const std::int64_t lastRow = std::min(bottom, rows_.Height - 1);
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-        if (y == top || y == bottom) {
+        if (y < top + width || y > bottom - width || left + width > right - width) {
             Span(y, left, right, pen);
             continue;
         }
-        if (fill) Span(y, left + 1, right - 1, brush);
-        Span(y, left, left, pen);
-        Span(y, right, right, pen);
+        Span(y, left, left + width - 1, pen);
+        if (fill) Span(y, left + width, right - width, brush);
+        Span(y, right - width + 1, right, pen);
     }
     Touch(left, top, right, bottom);
 }
@@ -192,29 +192,6 @@ std::int64_t PixelCanvas::PenWidth() const {
 
 std::int64_t PixelCanvas::ToPicture(std::int64_t v) const {
     return static_cast<std::int64_t>(std::floor(static_cast<double>(v) * rows_.Scale + 0.5));
-}
-
-void PixelCanvas::ScaledRectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                                  std::int64_t y2) {
-    const std::int64_t left = ToPicture(std::min(x1, x2)), right = ToPicture(std::max(x1, x2)) - 1;
-    const std::int64_t top = ToPicture(std::min(y1, y2)), bottom = ToPicture(std::max(y1, y2)) - 1;
-    if (left > right || top > bottom) return;
-    const std::int64_t width = PenWidth();
-    const std::uint32_t pen = PixelOf(pen_);
-    const bool fill = brushStyle_ == BrushStyle::Solid;
-    const std::uint32_t brush = PixelOf(brush_);
-    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
-    const std::int64_t lastRow = std::min(bottom, rows_.Height - 1);
-    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-        if (y < top + width || y > bottom - width || left + width > right - width) {
-            Span(y, left, right, pen);
-            continue;
-        }
-        Span(y, left, left + width - 1, pen);
-        if (fill) Span(y, left + width, right - width, brush);
-        Span(y, right - width + 1, right, pen);
-    }
-    Touch(left, top, right, bottom);
 }
 
 void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2,

@@ -64,7 +64,6 @@ private:
     void Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y, std::int64_t width);
     std::int64_t PenWidth() const;
     std::int64_t ToPicture(std::int64_t v) const;
-    void ScaledRectangle(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     void ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t pixel);
     void Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
