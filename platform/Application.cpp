@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <QFileOpenEvent>
+
 #include "Runtime.h"
 
 namespace platform {
@@ -10,6 +12,16 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     RunHandler([&] { handled = QApplication::notify(receiver, event); });
     return handled;
+}
+
+bool Application::event(QEvent* event) {
+    if (event->type() == QEvent::FileOpen && opener_) {
+        const auto* open = static_cast<QFileOpenEvent*>(event);
+        const QString path = open->file().isEmpty() ? open->url().toLocalFile() : open->file();
+        if (!path.isEmpty()) opener_(path);
+        return true;
+    }
+    return QApplication::event(event);
 }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
-#include "plotdata/InputFile.h"
+#include "plotdata/LocatedError.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "plotdata/InputFile.h"
+#include "plotdata/LocatedError.h"
 
 namespace platform {
 

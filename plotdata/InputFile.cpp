@@ -46,6 +46,24 @@ std::string InputErrorMessage(int code) {
     }
 }
 
+InputError InputError::FromFile(const FileStatus& status) {
+    using Kind = FileStatus::Kind;
+    switch (status.What) {
+        case Kind::NotFound:
+            return InputError(FileNotFound);
+        case Kind::InvalidName:
+            return InputError(InvalidFilename);
+        case Kind::TooManyOpen:
+            return InputError(TooManyOpenFiles);
+        case Kind::AccessDenied:
+            return InputError(FileAccessDenied);
+        case Kind::Done:
+        case Kind::Other:
+            break;
+    }
+    return InputError(status.SystemCode, "I/O error " + std::to_string(status.SystemCode));
+}
+
 bool ParseInteger(const char* first, const char* last, std::int32_t& value) {
     const char* p = first;
     bool negative = false;
@@ -154,11 +172,11 @@ TextReader::~TextReader() { CloseInput(); }
 
 void TextReader::OpenInput(const std::string& path) {
     SystemFile file;
-    try {
-        file = SystemFile::Open(path);
-    } catch (InputError& error) {
+    const FileStatus opened = SystemFile::Open(path, file);
+    if (!opened.Done()) {
+        InputError error = InputError::FromFile(opened);
         error.SetWhere("File: " + path);
-        throw;
+        throw error;
     }
     // Only a file that did open replaces the one being read.
     CloseInput();
@@ -168,6 +186,7 @@ void TextReader::OpenInput(const std::string& path) {
     buffer_.resize(BufferSize);
     pos_ = end_ = 0;
     atEnd_ = false;
+    ctrlZ_ = NoCtrlZ;
     ResetRecord();
 }
 
@@ -199,11 +218,10 @@ bool TextReader::Fill() {
     if (atEnd_) return false;
     pos_ = end_ = 0;
     std::size_t n = 0;
-    try {
-        n = file_.Read(buffer_.data(), buffer_.size());
-    } catch (const InputError&) {
+    const FileStatus read = file_.Read(buffer_.data(), buffer_.size(), n);
+    if (!read.Done()) {
         atEnd_ = true;
-        throw;
+        throw InputError::FromFile(read);
     }
     if (n == 0) {
         atEnd_ = true;
@@ -214,13 +232,18 @@ bool TextReader::Fill() {
     return true;
 }
 
+void TextReader::EndAtCtrlZ(std::size_t at) {
+    ctrlZ_ = consumed_ - end_ + at;
+    atEnd_ = true;
+    pos_ = end_;
+}
+
 bool TextReader::SkipSeparators() {
     for (;;) {
         while (pos_ < end_) {
             const char c = buffer_[pos_];
             if (c == CtrlZ) {
-                atEnd_ = true;
-                pos_ = end_;
+                EndAtCtrlZ(pos_);
                 return false;
             }
             if (!IsSeparator(c)) return true;
@@ -302,9 +325,8 @@ void TextReader::EndRecord() {
         const auto* lineFeed = static_cast<const char*>(std::memchr(rest, LineFeed, size));
         const std::size_t scanned =
             lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - rest) : size;
-        if (std::memchr(rest, CtrlZ, scanned) != nullptr) {
-            atEnd_ = true;
-            pos_ = end_;
+        if (const auto* z = static_cast<const char*>(std::memchr(rest, CtrlZ, scanned))) {
+            EndAtCtrlZ(pos_ + static_cast<std::size_t>(z - rest));
             EndedAtFileEnd();
             break;
         }
@@ -334,7 +356,7 @@ void TextReader::ThrowPendingError() {
     if (code == InvalidNumericInput) {
         error.SetField(bad_.Field);
         std::uint64_t line = 0, column = 0;
-        if (Position(bad_.Offset, line, column)) {
+        if (LineAndColumn(bad_.Offset, line, column)) {
             error.SetWhere("Line " + std::to_string(line) + ", column " + std::to_string(column) +
                            ": \"" + QuotedToken(bad_.Text) + "\" " + bad_.Problem);
         }
@@ -342,32 +364,32 @@ void TextReader::ThrowPendingError() {
     throw error;
 }
 
-bool TextReader::Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column) {
+bool TextReader::LineAndColumn(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column) {
     if (!file_.IsOpen() || !file_.Seek(0)) return false;
     std::vector<char> chunk(BufferSize);
     std::uint64_t at = 0;
     line = 1;
     column = 1;
     bool counted = true;
-    try {
-        while (at < offset) {
-            const std::size_t wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - at));
-            const std::size_t n = file_.Read(chunk.data(), wanted);
-            if (n == 0) break;
-            for (std::size_t i = 0; i < n; ++i) {
-                const auto c = static_cast<unsigned char>(chunk[i]);
-                if (c == LineFeed) {
-                    ++line;
-                    column = 1;
-                } else if ((c & 0xC0) != 0x80) {  // a UTF-8 character counts once
-                    ++column;
-                }
-            }
-            at += n;
+    while (at < offset) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - at));
+        std::size_t n = 0;
+        if (!file_.Read(chunk.data(), wanted, n).Done()) {
+            counted = false;
+            break;
         }
-    } catch (const InputError&) {
-        counted = false;
+        if (n == 0) break;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(chunk[i]);
+            if (c == LineFeed) {
+                ++line;
+                column = 1;
+            } else if ((c & 0xC0) != 0x80) {  // a UTF-8 character counts once
+                ++column;
+            }
+        }
+        at += n;
     }
     // The reading goes on where it was; if it cannot, the file ends here.
     if (!file_.Seek(consumed_)) atEnd_ = true;
@@ -375,10 +397,11 @@ bool TextReader::Position(std::uint64_t offset, std::uint64_t& line, std::uint64
 }
 
 std::uint64_t TextReader::LineOfLastRecord() {
-    const std::uint64_t next = consumed_ - (end_ - pos_);
+    // A Ctrl-Z ends the file where it stands, whatever follows it.
+    const std::uint64_t next = ctrlZ_ != NoCtrlZ ? ctrlZ_ + 1 : consumed_ - (end_ - pos_);
     std::uint64_t line = 0, column = 0;
     if (next == 0) return 1;
-    return Position(next - 1, line, column) ? line : 0;
+    return LineAndColumn(next - 1, line, column) ? line : 0;
 }
 
 std::string TokenProblem(const char* first, const char* last, bool integerField) {

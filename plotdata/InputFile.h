@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "LocatedError.h"
 #include "SystemFile.h"
 
 namespace plotdata {
@@ -31,27 +32,12 @@ enum InputErrorCode : int {
 // "File not found", "Invalid numeric input", ..., or "I/O error <code>".
 std::string InputErrorMessage(int code);
 
-// A failure that can say where in the input it lies. Where() is shown below
-// the message, in the words of the file ("Line 12, column 7: ..."), or is
-// empty when there is nothing to point at.
-class LocatedError : public std::runtime_error {
-public:
-    explicit LocatedError(const std::string& message, std::string where = {})
-        : std::runtime_error(message), where_(std::move(where)) {}
-    const std::string& Where() const { return where_; }
-    void SetWhere(std::string where) { where_ = std::move(where); }
-
-private:
-    std::string where_;
-};
-
 class InputError : public LocatedError {
 public:
     explicit InputError(int code) : LocatedError(InputErrorMessage(code)), code_(code) {}
-    // A failure of the system that has no code of its own: "I/O error <errno>".
-    static InputError FromSystem(int err) {
-        return InputError(err, "I/O error " + std::to_string(err));
-    }
+    // A failure of the file layer: one of the four codes of their own, or
+    // "I/O error <the system's code>".
+    static InputError FromFile(const FileStatus& status);
     int code() const { return code_; }
 
     // For "Invalid numeric input": the field of the record, counted from 1,
@@ -136,6 +122,8 @@ private:
     std::uint64_t fileSize_ = 0;
     std::uint64_t consumed_ = 0;  // bytes read from the file into the buffer so far
     bool atEnd_ = false;
+    static constexpr std::uint64_t NoCtrlZ = UINT64_MAX;
+    std::uint64_t ctrlZ_ = NoCtrlZ;  // where a Ctrl-Z ended the file
     int pendingError_ = 0;
 
     // The record being read: its fields so far, those that met the end of the
@@ -152,8 +140,10 @@ private:
     void KeepBadToken(const char* first, const char* last, bool integer);
     void EndedAtFileEnd();
     [[noreturn]] void ThrowPendingError();
+    // Ends the file at a Ctrl-Z at `at` in the buffer.
+    void EndAtCtrlZ(std::size_t at);
     // Line and column (from 1, UTF-8 characters) of a byte of the file.
-    bool Position(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column);
+    bool LineAndColumn(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column);
 };
 
 // What is wrong with a token that is no number of its kind, as the error box

@@ -5,8 +5,6 @@
 
 #include <utility>
 
-#include "InputFile.h"
-
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -42,31 +40,25 @@ namespace {
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// The reader's codes are the system's own here, but for names the system
-// finds malformed, which are invalid filenames too.
-int OpenErrorCode(DWORD error) {
+// Names the system finds malformed are invalid filenames too.
+FileStatus OpenFailure(DWORD error) {
+    using Kind = FileStatus::Kind;
     switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+            return FileStatus::Failed(Kind::NotFound);
+        case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME:
         case ERROR_BAD_PATHNAME:
         case ERROR_FILENAME_EXCED_RANGE:
         case ERROR_DIRECTORY:
         case ERROR_INVALID_DRIVE:
-            return InvalidFilename;
+            return FileStatus::Failed(Kind::InvalidName);
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return FileStatus::Failed(Kind::TooManyOpen);
+        case ERROR_ACCESS_DENIED:
+            return FileStatus::Failed(Kind::AccessDenied);
         default:
-            return static_cast<int>(error);
-    }
-}
-
-[[noreturn]] void ThrowOpenError(DWORD error) {
-    const int code = OpenErrorCode(error);
-    switch (code) {
-        case FileNotFound:
-        case InvalidFilename:
-        case TooManyOpenFiles:
-        case FileAccessDenied:
-            throw InputError(code);
-        default:
-            throw InputError::FromSystem(code);
+            return FileStatus::Failed(Kind::Other, static_cast<int>(error));
     }
 }
 
@@ -84,37 +76,39 @@ bool ToWide(const std::string& utf8, std::wstring& wide) {
 
 }  // namespace
 
-SystemFile SystemFile::Open(const std::string& path) {
+FileStatus SystemFile::Open(const std::string& path, SystemFile& file) {
+    file.Close();
     std::wstring wide;
     if (!ToWide(path, wide) || wide.find(L'\0') != std::wstring::npos) {
-        throw InputError(InvalidFilename);
+        return FileStatus::Failed(FileStatus::Kind::InvalidName);
     }
     // Shared for reading, writing and deleting: an open input never gets in
     // the way of another program.
     const HANDLE handle = CreateFileW(
         wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) ThrowOpenError(GetLastError());
+    if (handle == INVALID_HANDLE_VALUE) return OpenFailure(GetLastError());
     LARGE_INTEGER size{};
     if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         CloseHandle(handle);
-        throw InputError(FileAccessDenied);
+        return FileStatus::Failed(FileStatus::Kind::AccessDenied);
     }
-    SystemFile file;
     file.handle_ = reinterpret_cast<std::intptr_t>(handle);
     file.size_ = static_cast<std::uint64_t>(size.QuadPart);
-    return file;
+    return {};
 }
 
-std::size_t SystemFile::Read(char* buffer, std::size_t size) {
-    DWORD read = 0;
+FileStatus SystemFile::Read(char* buffer, std::size_t size, std::size_t& read) {
+    read = 0;
+    DWORD n = 0;
     const auto wanted = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
-    if (!ReadFile(AsHandle(handle_), buffer, wanted, &read, nullptr)) {
+    if (!ReadFile(AsHandle(handle_), buffer, wanted, &n, nullptr)) {
         const DWORD error = GetLastError();
-        if (error == ERROR_HANDLE_EOF) return 0;
-        throw InputError::FromSystem(static_cast<int>(error));
+        if (error == ERROR_HANDLE_EOF) return {};
+        return FileStatus::Failed(FileStatus::Kind::Other, static_cast<int>(error));
     }
-    return read;
+    read = n;
+    return {};
 }
 
 bool SystemFile::Seek(std::uint64_t offset) {
@@ -140,55 +134,57 @@ bool FolderExists(const std::string& path) {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int OpenErrorCode(int err, const std::string& path) {
+FileStatus OpenFailure(int err, const std::string& path) {
+    using Kind = FileStatus::Kind;
     switch (err) {
         case ENOENT:
-            return FolderExists(path) ? FileNotFound : InvalidFilename;
+            return FileStatus::Failed(FolderExists(path) ? Kind::NotFound : Kind::InvalidName);
         case ENOTDIR:
         case ENAMETOOLONG:
-            return InvalidFilename;
+            return FileStatus::Failed(Kind::InvalidName);
         case EMFILE:
         case ENFILE:
-            return TooManyOpenFiles;
+            return FileStatus::Failed(Kind::TooManyOpen);
         case EACCES:
         case EPERM:
         case EISDIR:
         case ENXIO:  // a FIFO with no writer, or a device that is not there
-            return FileAccessDenied;
+            return FileStatus::Failed(Kind::AccessDenied);
         default:
-            return 0;
+            return FileStatus::Failed(Kind::Other, err);
     }
 }
 
 }  // namespace
 
-SystemFile SystemFile::Open(const std::string& path) {
-    if (path.find('\0') != std::string::npos) throw InputError(InvalidFilename);
+FileStatus SystemFile::Open(const std::string& path, SystemFile& file) {
+    file.Close();
+    if (path.find('\0') != std::string::npos) {
+        return FileStatus::Failed(FileStatus::Kind::InvalidName);
+    }
     // Non-blocking, so that opening a FIFO cannot wait for a writer; only
     // regular files get past the check below, and for those the flag is moot.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int err = errno;
-        const int code = OpenErrorCode(err, path);
-        if (code == 0) throw InputError::FromSystem(err);
-        throw InputError(code);
-    }
+    if (fd < 0) return OpenFailure(errno, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw InputError(FileAccessDenied);
+        return FileStatus::Failed(FileStatus::Kind::AccessDenied);
     }
-    SystemFile file;
     file.handle_ = fd;
     file.size_ = static_cast<std::uint64_t>(st.st_size);
-    return file;
+    return {};
 }
 
-std::size_t SystemFile::Read(char* buffer, std::size_t size) {
+FileStatus SystemFile::Read(char* buffer, std::size_t size, std::size_t& read) {
+    read = 0;
     for (;;) {
         const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
-        if (n >= 0) return static_cast<std::size_t>(n);
-        if (errno != EINTR) throw InputError::FromSystem(errno);
+        if (n >= 0) {
+            read = static_cast<std::size_t>(n);
+            return {};
+        }
+        if (errno != EINTR) return FileStatus::Failed(FileStatus::Kind::Other, errno);
     }
 }
 

@@ -9,6 +9,17 @@
 
 namespace plotdata {
 
+// What a call to the system came to. The four failures that a reader names
+// have kinds of their own; every other one keeps the system's own code.
+struct FileStatus {
+    enum class Kind { Done, NotFound, InvalidName, TooManyOpen, AccessDenied, Other };
+    Kind What = Kind::Done;
+    int SystemCode = 0;  // for Other: errno, or the Win32 error
+
+    bool Done() const { return What == Kind::Done; }
+    static FileStatus Failed(Kind what, int systemCode = 0) { return {what, systemCode}; }
+};
+
 class SystemFile {
 public:
     SystemFile() = default;
@@ -21,18 +32,16 @@ public:
     // Opens the file at `path` (UTF-8) for reading only, never locking it
     // against other readers or writers. Only regular files are accepted: a
     // folder, a device or a pipe is refused with "File access denied" at once,
-    // so it can never block the program. Failures throw InputError: the four
-    // codes of their own (file not found, invalid filename, too many open
-    // files, access denied), or "I/O error N" with the system's own code.
-    static SystemFile Open(const std::string& path);
+    // so it can never block the program. On failure `file` stays closed.
+    static FileStatus Open(const std::string& path, SystemFile& file);
 
     bool IsOpen() const { return handle_ != Closed; }
     // The size the file had when it was opened.
     std::uint64_t Size() const { return size_; }
 
-    // Reads up to `size` bytes into `buffer`: the number read, 0 at the end of
-    // the file. A failure throws InputError ("I/O error N").
-    std::size_t Read(char* buffer, std::size_t size);
+    // Reads up to `size` bytes into `buffer`; `read` is the number read, 0 at
+    // the end of the file.
+    FileStatus Read(char* buffer, std::size_t size, std::size_t& read);
 
     // Moves to a byte of the file; false when the system refuses.
     bool Seek(std::uint64_t offset);

@@ -79,14 +79,14 @@ std::int64_t RoundToInteger(Binary value) {
 
 }  // namespace
 
-std::int64_t ScaledOffset(double value, int origin) {
+std::int64_t ScaledOffset(double value, Origin origin) {
     if (std::isnan(value)) return 0;
     if (std::fabs(value) >= static_cast<double>(WideLimit)) {
         return value < 0 ? -WideLimit : WideLimit;
     }
     Binary offset = Decompose(value);
     static_assert(OriginX == 1 && OriginY == 0);
-    if (origin == 1) {
+    if (origin == Origin::One) {
         // Below 2^-11 the offset lies within 2^-11 of -1, and its product
         // within 0.08 of -150, whatever the rounding on the way.
         if (std::fabs(value) < 1.0 / 2048) return -PixelsPerUnit;
@@ -119,13 +119,13 @@ void ViewMapping::SetCenter(std::int32_t viewWidth, std::int32_t viewHeight) {
 
 ViewPoint ViewMapping::PointToView(double x, double y) const {
     // The scaled offset is rounded once, before the (integer) centre is added.
-    const std::int64_t dx = ScaledOffset(x, OriginX);
-    const std::int64_t dy = ScaledOffset(y, OriginY);
+    const std::int64_t dx = ScaledOffset(x, Origin::One);
+    const std::int64_t dy = ScaledOffset(y, Origin::Zero);
     return {ClampToView(dx + CenterX), ClampToView(CenterY - dy)};
 }
 
 std::int32_t ViewMapping::LengthToView(double length) const {
-    return ClampToView(ScaledOffset(length, 0));
+    return ClampToView(ScaledOffset(length, Origin::Zero));
 }
 
 double ViewMapping::ViewToWorldX(std::int32_t X) const {

@@ -28,9 +28,9 @@ std::int32_t RoundToView(double value);
 // significant bits, then to an integer, halves to even. Computed in integers,
 // so every compiler and processor gives the same pixel. The result is clamped
 // to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
-// gives the clamped true position. NaN maps to 0. The origin is 0 or 1
-// (OriginY or OriginX).
-std::int64_t ScaledOffset(double value, int origin);
+// gives the clamped true position. NaN maps to 0.
+enum class Origin { Zero, One };  // OriginY and lengths; OriginX
+std::int64_t ScaledOffset(double value, Origin origin);
 
 struct ViewMapping {
     // View position of the world point (OriginX, OriginY); (0, 0) until the

@@ -43,6 +43,9 @@ public:
     // `pixels` is asked for the rows to draw into before every shape; rows
     // without bits (no picture yet) take no drawing.
     explicit PixelCanvas(std::function<PixelRows()> pixels);
+    // The rows come from the owner of the pixels, which a copy would share.
+    PixelCanvas(const PixelCanvas&) = delete;
+    PixelCanvas& operator=(const PixelCanvas&) = delete;
 
     TColor PenColor() const { return pen_; }
     TColor BrushColor() const { return brush_; }

@@ -22,6 +22,19 @@ std::string Line(std::uint64_t line) {
     return line == 0 ? std::string() : "Line " + std::to_string(line) + ": ";
 }
 
+// Where triangle t lies, once it has been read: "Line 6: triangle 1", or
+// "The file ends at line 7, before triangle 2" for a triangle the file no
+// longer holds.
+std::string TriangleLocation(plotdata::TextReader& reader, std::int32_t t) {
+    const std::uint64_t line = reader.LineOfLastRecord();
+    if (line == 0) return {};
+    const std::string triangle = "triangle " + std::to_string(t);
+    if (reader.LastRecordPastEnd()) {
+        return "The file ends at line " + std::to_string(line) + ", before " + triangle;
+    }
+    return Line(line) + triangle;
+}
+
 // The records of a file, as the error box names them.
 struct RecordKind {
     const char* Name;
@@ -221,17 +234,11 @@ private:
             // as 0 0 0, so this also ends a list the file cut short.
             for (const std::int32_t node : row) {
                 if (node < 1 || node > n) {
-                    const std::uint64_t line = reader.LineOfLastRecord();
-                    const std::string triangle = "triangle " + std::to_string(t);
-                    throw plotdata::LocatedError(
-                        "Triangle " + std::to_string(t) + " refers to node " +
-                            std::to_string(node) + ", but the mesh has " + std::to_string(n) +
-                            " nodes",
-                        line == 0 ? std::string()
-                        : reader.LastRecordPastEnd()
-                            ? "The file ends at line " + std::to_string(line) + ", before " +
-                                  triangle
-                            : Line(line) + triangle);
+                    throw plotdata::LocatedError("Triangle " + std::to_string(t) +
+                                                     " refers to node " + std::to_string(node) +
+                                                     ", but the mesh has " + std::to_string(n) +
+                                                     " nodes",
+                                                 TriangleLocation(reader, t));
                 }
             }
             s_.Triangles.push_back(row);

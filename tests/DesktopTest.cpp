@@ -46,7 +46,13 @@ TEST(CommandLineTest, Arguments) {
         {"a file", {"velmora", "circles.ini"}, true, -1, "circles.ini", "", ""},
         {"help", {"velmora", "--help"}, true, 0, nullptr, "Usage:", ""},
         {"short help", {"velmora", "-h"}, true, 0, nullptr, "[file]", ""},
-        {"version", {"velmora", "--version"}, true, 0, nullptr, " ", ""},
+        {"version",
+         {"velmora", "--version"},
+         true,
+         0,
+         nullptr,
+         "velmora " VELMORA_VERSION "\n",
+         ""},
         {"unknown option", {"velmora", "--bogus"}, true, 2, nullptr, "", "Unknown option 'bogus'."},
         {"usage after a mistake", {"velmora", "-x", "a.ini"}, true, 2, nullptr, "", "Usage:"},
         {"two files",
@@ -64,6 +70,11 @@ TEST(CommandLineTest, Arguments) {
          "",
          ""},
     };
+    // As the program names itself.
+    const QString name = QCoreApplication::applicationName();
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationName("velmora");
+    QCoreApplication::setApplicationVersion(VELMORA_VERSION);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CommandLine command = ParseCommandLine(c.arguments, c.qtOptionsTaken);
@@ -75,6 +86,8 @@ TEST(CommandLineTest, Arguments) {
         EXPECT_EQ(command.Errors.isEmpty(), *c.errors == '\0');
         EXPECT_EQ(command.LeftToQt, !c.qtOptionsTaken);
     }
+    QCoreApplication::setApplicationName(name);
+    QCoreApplication::setApplicationVersion(version);
 }
 
 // The program itself answers --version and mistakes without a display.
@@ -114,8 +127,8 @@ TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
 QStringList Offered(TForm1& form) {
     QStringList offered;
     QTimer::singleShot(0, [&] {
-        offered = form.OpenDialog1->selectedFiles();
-        form.OpenDialog1->reject();
+        offered = form.OpenDialog1->Current()->selectedFiles();
+        form.OpenDialog1->Current()->reject();
     });
     form.Button1->click();
     return offered;
@@ -124,18 +137,19 @@ QStringList Offered(TForm1& form) {
 TEST_F(WindowTest, AFileOnTheCommandLineRunsAsIfChosen) {
     form->TrackBar1->setValue(0);
     const QString example = VELMORA_EXAMPLES "/two-circles.ini";
-    form->OpenFileSoon(example);
+    form->ChooseFileSoon(example);
     EXPECT_TRUE(form->Edit1->text().isEmpty());  // not before the window is shown and idle
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(form->Edit1->text(), "2");
     EXPECT_EQ(form->State().Triangles.size(), 1u);
     EXPECT_EQ(form->Image2->geometry(), form->Image1->geometry());
-    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), QDir(VELMORA_EXAMPLES).absolutePath());
+    EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(),
+              QDir(VELMORA_EXAMPLES).absolutePath());
     EXPECT_EQ(Offered(*form), QStringList{QFileInfo(example).absoluteFilePath()});
 
     const QString missing = QString::fromStdString(dir.Folder()) + "/missing.ini";
-    form->OpenFileSoon(missing);
+    form->ChooseFileSoon(missing);
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File not found.");
@@ -171,9 +185,10 @@ TEST_F(WindowTest, DroppedFiles) {
     EXPECT_FALSE(Drop(form.get(), web));
     EXPECT_FALSE(Drop(form.get(), text));
     EXPECT_TRUE(Drop(form.get(), several));
+    EXPECT_TRUE(boxes.empty());  // not while the dragging program waits for the drop
+    QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Drop one file at a time.");
-    QCoreApplication::processEvents();
     EXPECT_TRUE(form->Edit1->text().isEmpty());  // none of them was taken
 
     EXPECT_TRUE(Drop(form.get(), one));
@@ -235,7 +250,11 @@ TEST_F(WindowTest, EscapeStopsARunAndControlQEndsIt) {
     form->TrackBar1->setValue(0);
     form->TrackBar1->setFocus();
     QTest::keyClick(form->TrackBar1, Qt::Key_Escape);  // nothing to stop
-    EXPECT_EQ(form->TrackBar1->value(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->State().RunSerial, 0u);  // no run started
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(form->isVisible());
 
     Soon([&] { QTest::keyClick(form->TrackBar1, Qt::Key_Escape); }, 10);
     Choose(Packing(20, 20));
@@ -255,22 +274,23 @@ TEST_F(WindowTest, EscapeStopsARunAndControlQEndsIt) {
 // ---------------------------------------------------------------- the open dialog
 
 TEST_F(WindowTest, ShownAgainTheWindowKeepsTheDialogsFolder) {
-    form->OpenFile(VELMORA_EXAMPLES "/two-circles.ini");
+    form->ChooseFile(VELMORA_EXAMPLES "/two-circles.ini");
     form->hide();  // as when minimised and restored
     form->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(), QDir(VELMORA_EXAMPLES).absolutePath());
+    EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(),
+              QDir(VELMORA_EXAMPLES).absolutePath());
 }
 
 TEST_F(WindowTest, TheDialogsTypeBoxShowsTheDescription) {
     QString shown;
     QStringList filters;
     Soon([&] {
-        if (auto* types = form->OpenDialog1->findChild<QComboBox*>("fileTypeCombo")) {
+        if (auto* types = form->OpenDialog1->Current()->findChild<QComboBox*>("fileTypeCombo")) {
             shown = types->currentText();
         }
-        filters = form->OpenDialog1->nameFilters();
-        form->OpenDialog1->reject();
+        filters = form->OpenDialog1->Current()->nameFilters();
+        form->OpenDialog1->Current()->reject();
     });
     form->Button1->click();
     EXPECT_EQ(shown, "Input File (.ini)");
@@ -363,8 +383,8 @@ TEST_F(WindowTest, SavingAPicture) {
         SCOPED_TRACE(c.name);
         boxes.clear();
         const QString path = folder + "/" + c.name;
-        form->SetSaveChooser([&] { return path; });
-        form->SavePictureAction->trigger();
+        form->Pictures->SetNameChooser([&] { return path; });
+        form->Pictures->SaveAction()->trigger();
         if (*c.error == '\0') {
             EXPECT_TRUE(boxes.empty()) << boxes[0].text.toStdString();
             QImageReader reader(path);
@@ -398,14 +418,14 @@ TEST_F(WindowTest, SavingOntoAFullDisk) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    form->SetSaveChooser([&] { return path; });
+    form->Pictures->SetNameChooser([&] { return path; });
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
     rlimit tight = saved;
     tight.rlim_cur = 1000;  // the picture takes some 10 kB
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    form->SavePictureAction->trigger();
+    form->Pictures->SaveAction()->trigger();
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     ASSERT_EQ(boxes.size(), 1u);
@@ -425,8 +445,8 @@ TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
     const QString folder = QString::fromStdString(dir.Folder()) + "/locked";
     ASSERT_TRUE(QDir().mkdir(folder));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    form->SetSaveChooser([&] { return folder + "/circles.png"; });
-    form->SavePictureAction->trigger();
+    form->Pictures->SetNameChooser([&] { return folder + "/circles.png"; });
+    form->Pictures->SaveAction()->trigger();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the picture: "));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
@@ -437,14 +457,14 @@ TEST_F(WindowTest, SavingDuringARunSavesWhatWasDrawnThen) {
     const QString path = QString::fromStdString(dir.Folder()) + "/during.png";
     QImage then;
     QString countThen;
-    form->SetSaveChooser([&] {
+    form->Pictures->SetNameChooser([&] {
         then = form->Image1->Canvas().Picture().copy();
         countThen = form->Edit1->text();
         QTest::qWait(50);  // the run stays halted meanwhile
         EXPECT_EQ(form->Edit1->text(), countThen);
         return path;
     });
-    Soon([&] { form->SavePictureAction->trigger(); }, 5);
+    Soon([&] { form->Pictures->SaveAction()->trigger(); }, 5);
     Choose(Packing(10, 10));
     EXPECT_EQ(form->Edit1->text(), "100");  // and then it went on to the end
     ASSERT_FALSE(then.isNull());

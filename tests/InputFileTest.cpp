@@ -239,19 +239,20 @@ TEST(ReaderTest, SaysWhereABadFieldIs) {
         std::string content;
         const char* expected;
         int field;
+        bool skipFirstLine = false;  // an EndRecord before the record
     } cases[] = {
         {"second line", "1\n 3,5 x\n", "Line 2, column 2: \"3,5\" is not a number", 2},
         {"token across the reader's buffers", std::string(65533, ' ') + "1 2x45\n",
          "Line 1, column 65536: \"2x45\" is not a number", 2},
         {"after a line of two-byte characters", "\xC3\xA9\xC3\xA9\n\t1 1e999\n",
-         "Line 2, column 4: \"1e999\" is too large for a real number", 2},
+         "Line 2, column 4: \"1e999\" is too large for a real number", 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TempDir dir;
         TextReader reader;
         reader.OpenInput(dir.Write("input.ini", c.content + "7\n"));
-        if (c.content[0] == '\xC3') reader.EndRecord();  // skips the first line
+        if (c.skipFirstLine) reader.EndRecord();
         try {
             reader.ReadReal();
             reader.ReadReal();

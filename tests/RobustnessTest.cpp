@@ -78,6 +78,12 @@ struct BrokenCase {
 
 const std::string kCircle = "1 0 0.1\n";
 const std::string kMesh = "3 1\n1 0\n2 0\n1 1\n";
+std::string Lines(int count, const std::string& line) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line;
+    return text;
+}
+const std::string kTwentyLines = Lines(20, "7 7 7\n");
 
 const BrokenCase kBrokenCases[] = {
     {"empty file", "", "", ""},
@@ -131,6 +137,12 @@ const BrokenCase kBrokenCases[] = {
     {"cut in the nodes", "1\n" + kCircle + "3 1\n1 0\n",
      "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "1",
      "The file ends at line 4, before triangle 1"},
+    // a Ctrl-Z ends the file: nothing after it counts towards a location
+    {"ctrl-z before the nodes end", "1\n" + kCircle + "3 1\n1 0\n2 0\x1a\n" + kTwentyLines,
+     "Triangle 1 refers to node 0, but the mesh has 3 nodes.", "1",
+     "The file ends at line 5, before triangle 1"},
+    {"ctrl-z after a bad triangle", "1\n" + kCircle + "2 1\n1 0\n2 0\n1 2 9\x1a\n" + kTwentyLines,
+     "Triangle 1 refers to node 9, but the mesh has 2 nodes.", "1", "Line 6: triangle 1"},
     {"cut in the triangles", "1\n" + kCircle + "3 2\n1 0\n2 0\n1 1\n1 2 3\n",
      "Triangle 2 refers to node 0, but the mesh has 3 nodes.", "1",
      "The file ends at line 7, before triangle 2"},

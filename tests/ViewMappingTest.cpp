@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+using plotdata::Origin;
 using plotdata::ReadoutText;
 using plotdata::RoundToView;
 using plotdata::ScaledOffset;
@@ -82,40 +83,41 @@ TEST(ViewMappingTest, ScaledOffsetsAtTheEdges) {
     constexpr std::int64_t kWide = std::int64_t{1} << 40;
     const struct {
         double value;
-        int origin;
+        Origin origin;
         std::int64_t expected;
     } cases[] = {
-        {1, 1, 0},
-        {0, 1, -150},
-        {-0.0, 1, -150},
-        {4.9e-324, 1, -150},  // the smallest subnormal
-        {4.9e-324, 0, 0},
-        {1.0 / 2048, 1, -150},
-        {-1.0 / 2048, 1, -150},
+        {1, Origin::One, 0},
+        {0, Origin::One, -150},
+        {-0.0, Origin::One, -150},
+        {4.9e-324, Origin::One, -150},  // the smallest subnormal
+        {4.9e-324, Origin::Zero, 0},
+        {1.0 / 2048, Origin::One, -150},
+        {-1.0 / 2048, Origin::One, -150},
         // the doubles nearest (k + 0.5) / 150 lie to either side of the half
-        {0.5 / 150, 0, 1},
-        {1.5 / 150, 0, 2},
-        {2.5 / 150, 0, 2},
-        {-0.5, 0, -75},
-        {1e12, 1, kWide},
-        {-1e12, 0, -kWide},
-        {kInf, 0, kWide},
-        {-kInf, 1, -kWide},
-        {std::numeric_limits<double>::quiet_NaN(), 1, 0},
+        {0.5 / 150, Origin::Zero, 1},
+        {1.5 / 150, Origin::Zero, 2},
+        {2.5 / 150, Origin::Zero, 2},
+        {-0.5, Origin::Zero, -75},
+        {1e12, Origin::One, kWide},
+        {-1e12, Origin::Zero, -kWide},
+        {kInf, Origin::Zero, kWide},
+        {-kInf, Origin::One, -kWide},
+        {std::numeric_limits<double>::quiet_NaN(), Origin::One, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        SCOPED_TRACE(c.origin);
+        SCOPED_TRACE(c.origin == Origin::One ? "from 1" : "from 0");
         EXPECT_EQ(ScaledOffset(c.value, c.origin), c.expected);
     }
 }
 
 #if LDBL_MANT_DIG == 64
 // The reference: the x87 extended real itself, as the mapping was first written.
-std::int64_t ExtendedOffset(double value, int origin) {
+std::int64_t ExtendedOffset(double value, Origin origin) {
     constexpr long double Limit = 1LL << 40;
     if (std::isnan(value)) return 0;
-    const long double product = (static_cast<long double>(value) - origin) * 150;
+    const long double product =
+        (static_cast<long double>(value) - (origin == Origin::One ? 1 : 0)) * 150;
     return static_cast<std::int64_t>(std::nearbyintl(std::clamp(product, -Limit, Limit)));
 }
 
@@ -125,10 +127,11 @@ TEST(ViewMappingTest, AgreesWithTheExtendedRealEverywhere) {
     std::mt19937_64 random(20261214);
     std::int64_t compared = 0, differing = 0;
     const auto check = [&](double value) {
-        for (const int origin : {0, 1}) {
+        for (const Origin origin : {Origin::Zero, Origin::One}) {
             ++compared;
             if (ScaledOffset(value, origin) != ExtendedOffset(value, origin) && ++differing < 10) {
-                ADD_FAILURE() << std::hexfloat << value << " origin " << origin << ": "
+                ADD_FAILURE() << std::hexfloat << value << " from "
+                              << (origin == Origin::One ? 1 : 0) << ": "
                               << ScaledOffset(value, origin) << " against "
                               << ExtendedOffset(value, origin);
             }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +20,8 @@
 #include "TempFiles.h"
 #include "platform/Runtime.h"
 #include "ui/AboutUnit.h"
+#include "ui/OpenDialog.h"
+#include "ui/PictureActions.h"
 #include "ui/mAIN.h"
 
 namespace testing_support {

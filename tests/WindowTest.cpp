@@ -152,26 +152,27 @@ TEST_F(WindowTest, KeepsThePanelCentred) {
 }
 
 TEST_F(WindowTest, OpenDialogStartsInTheProgramsFolder) {
-    EXPECT_EQ(form->OpenDialog1->directory().absolutePath(),
+    EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(),
               QDir(QCoreApplication::applicationDirPath()).absolutePath());
-    EXPECT_EQ(form->OpenDialog1->nameFilters(), QStringList{"Input File (.ini) (*.ini)"});
-    EXPECT_EQ(form->OpenDialog1->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(form->OpenDialog1->Current()->nameFilters(),
+              QStringList{"Input File (.ini) (*.ini)"});
+    EXPECT_EQ(form->OpenDialog1->Current()->fileMode(), QFileDialog::AnyFile);
 }
 
 TEST_F(WindowTest, OpenDialogTakesTypedNamesAndOffersTheLastOneAgain) {
     form->TrackBar1->setValue(0);
     const QString example = VELMORA_EXAMPLES "/two-circles.ini";
     Soon([&] {
-        form->OpenDialog1->selectFile(example);
-        static_cast<QDialog*>(form->OpenDialog1)->accept();  // as the Open button does
+        form->OpenDialog1->Current()->selectFile(example);
+        static_cast<QDialog*>(form->OpenDialog1->Current())->accept();  // as the Open button does
     });
     form->Button1->click();
     EXPECT_EQ(form->Edit1->text(), "2");
 
     QStringList offered;
     Soon([&] {
-        offered = form->OpenDialog1->selectedFiles();
-        form->OpenDialog1->reject();
+        offered = form->OpenDialog1->Current()->selectedFiles();
+        form->OpenDialog1->Current()->reject();
     });
     form->Button1->click();
     ASSERT_EQ(offered.size(), 1);
@@ -179,15 +180,16 @@ TEST_F(WindowTest, OpenDialogTakesTypedNamesAndOffersTheLastOneAgain) {
 
     // A name that does not exist gets past the dialog; the reader refuses it.
     Soon([&] {
-        form->OpenDialog1->selectFile(QString::fromStdString(dir.path().string()) + "/typed.ini");
-        static_cast<QDialog*>(form->OpenDialog1)->accept();  // as the Open button does
+        form->OpenDialog1->Current()->selectFile(QString::fromStdString(dir.path().string()) +
+                                                 "/typed.ini");
+        static_cast<QDialog*>(form->OpenDialog1->Current())->accept();  // as the Open button does
     });
     form->Button1->click();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File not found.");
     Soon([&] {
-        offered = form->OpenDialog1->selectedFiles();
-        form->OpenDialog1->reject();
+        offered = form->OpenDialog1->Current()->selectedFiles();
+        form->OpenDialog1->Current()->reject();
     });
     form->Button1->click();
     EXPECT_TRUE(offered.value(0).endsWith("/typed.ini"));

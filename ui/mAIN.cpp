@@ -1,34 +1,27 @@
 #include "mAIN.h"
 
-#include <QAction>
 #include <QButtonGroup>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
-#include <QGuiApplication>
-#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QLoggingCategory>
-#include <QMenu>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSlider>
-#include <algorithm>
 
 #include "AboutUnit.h"
+#include "OpenDialog.h"
+#include "PictureActions.h"
+#include "platform/Drops.h"
 #include "platform/Fonts.h"
-#include "platform/PictureFile.h"
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
 
@@ -157,7 +150,8 @@ void TForm1::BuildControls() {
     setTabOrder(YEdit, XEdit);
     setTabOrder(XEdit, AboutBtn);
 
-    OpenDialog1 = MakeOpenDialog();
+    openDialog_ = std::make_unique<OpenDialog>(this);
+    OpenDialog1 = openDialog_.get();
 
     const auto handle = [](auto handler) { return [handler] { platform::RunHandler(handler); }; };
     connect(Button1, &QPushButton::clicked, this, handle([this] { Button1Click(); }));
@@ -188,46 +182,14 @@ void TForm1::BuildShortcuts() {
 }
 
 void TForm1::BuildPictureActions() {
-    CopyPictureAction = new QAction(QStringLiteral("Copy Picture"), this);
-    CopyPictureAction->setShortcut(QKeySequence::Copy);
-    SavePictureAction = new QAction(QStringLiteral("Save Picture As") + QChar(0x2026), this);
-    SavePictureAction->setShortcut(QKeySequence::Save);
-    for (QAction* action : {CopyPictureAction, SavePictureAction}) {
-        action->setShortcutContext(Qt::WindowShortcut);
-        addAction(action);
-    }
-    // From a menu, for its view; from the keyboard, for the view shown.
-    const auto target = [this] { return menuView_ != nullptr ? menuView_ : VisibleView(); };
-    connect(CopyPictureAction, &QAction::triggered, this,
-            [this, target] { platform::RunHandler([&] { CopyPicture(target()); }); });
-    connect(SavePictureAction, &QAction::triggered, this,
-            [this, target] { platform::RunHandler([&] { SavePicture(target()); }); });
-    for (platform::ImageView* view : {Image1, Image2, Image3}) {
-        view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view](QPoint at) { ShowPictureMenu(view, view->mapToGlobal(at)); });
-    }
+    Pictures = new PictureActions(
+        this, [this] { return VisibleView(); }, [this] { return OpenDialog1->LastChosen(); });
+    for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     // The menu key, pressed wherever no control has a menu of its own.
-    if (event->reason() != QContextMenuEvent::Keyboard) return;
-    platform::ImageView* view = VisibleView();
-    ShowPictureMenu(view, view->mapToGlobal(view->rect().center()));
-}
-
-void TForm1::ShowPictureMenu(platform::ImageView* view, QPoint globalPosition) {
-    const bool drawn = view->Canvas().HasPicture();
-    CopyPictureAction->setEnabled(drawn);
-    SavePictureAction->setEnabled(drawn);
-    menuView_ = view;
-    QMenu menu(this);
-    menu.addAction(CopyPictureAction);
-    menu.addAction(SavePictureAction);
-    menu.exec(globalPosition);
-    menuView_ = nullptr;
-    CopyPictureAction->setEnabled(true);
-    SavePictureAction->setEnabled(true);
+    if (event->reason() == QContextMenuEvent::Keyboard) Pictures->ShowMenuOfShownView();
 }
 
 platform::ImageView* TForm1::VisibleView() const {
@@ -239,41 +201,6 @@ platform::ImageView* TForm1::VisibleView() const {
         default:
             return Image1;
     }
-}
-
-void TForm1::CopyPicture(platform::ImageView* view) {
-    if (!view->Canvas().HasPicture()) return;
-    QGuiApplication::clipboard()->setImage(view->Canvas().Picture());
-}
-
-void TForm1::SavePicture(platform::ImageView* view) {
-    if (!view->Canvas().HasPicture()) return;
-    // A run in progress halts here while the dialog is open; what it has
-    // drawn up to then is saved.
-    const std::optional<QString> path = chooseSaveName_ ? chooseSaveName_() : RunSaveDialog();
-    if (!path) return;
-    saveFolder_ = QFileInfo(*path).absolutePath();
-    platform::WritePicture(view->Canvas().Picture(), *path);
-}
-
-std::optional<QString> TForm1::RunSaveDialog() {
-    QFileDialog dialog(this, QStringLiteral("Save Picture As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    QStringList types;
-    for (const QByteArray& type : QImageWriter::supportedMimeTypes())
-        types << QString::fromLatin1(type);
-    dialog.setMimeTypeFilters(types);
-    dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
-    // Beside the input file, until a picture has been saved elsewhere.
-    const QString folder = !saveFolder_.isEmpty()   ? saveFolder_
-                           : !lastChosen_.isEmpty() ? QFileInfo(lastChosen_).absolutePath()
-                                                    : QDir::homePath();
-    dialog.setDirectory(folder);
-    if (!lastChosen_.isEmpty())
-        dialog.selectFile(QFileInfo(lastChosen_).completeBaseName() + ".png");
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
 }
 
 int TForm1::ItemIndex() const { return plotTypes_->checkedId(); }
@@ -299,24 +226,22 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     // Local files only: a web address or a piece of text is refused, so the
     // pointer shows that it cannot be dropped here.
-    const QList<QUrl> urls = event->mimeData()->urls();
-    const bool files =
-        !urls.isEmpty() &&
-        std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-    if (files) event->acceptProposedAction();
+    if (!platform::DroppedFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    const QStringList files = platform::DroppedFiles(event->mimeData());
+    if (files.isEmpty()) return;
     event->acceptProposedAction();
-    if (urls.size() > 1) {
-        platform::ShowException(QStringLiteral("Drop one file at a time"));
+    // Answered once the drop is over, so that the program it came from is not
+    // kept waiting for the message or the whole run.
+    if (files.size() > 1) {
+        QMetaObject::invokeMethod(
+            this, [] { platform::ShowException(QStringLiteral("Drop one file at a time")); },
+            Qt::QueuedConnection);
         return;
     }
-    // Run once the drop is over, so that the program it came from is not kept
-    // waiting for the whole run.
-    OpenFileSoon(urls.first().toLocalFile());
+    ChooseFileSoon(files.first());
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -331,16 +256,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Where the program starts looking for files, for checking an installation:
-// QT_LOGGING_RULES="velmora.start.info=true" shows it.
-Q_LOGGING_CATEGORY(lcStart, "velmora.start", QtWarningMsg)
-
-void TForm1::FormShow() {
-    OpenDialog1->setDirectory(QCoreApplication::applicationDirPath());
-    qCInfo(lcStart, "open dialog starts in %s; errors are titled \"%s\"",
-           qUtf8Printable(OpenDialog1->directory().absolutePath()),
-           qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
-}
+void TForm1::FormShow() { OpenDialog1->SetFolder(QCoreApplication::applicationDirPath()); }
 
 void TForm1::FormPaint() {
     // Keeps the panel centred, rounding halves to the even neighbour; the
@@ -353,21 +269,21 @@ void TForm1::FormPaint() {
 
 void TForm1::Button1Click() {
     AlignViews();
-    const std::optional<QString> path = chooseFile_ ? chooseFile_() : RunOpenDialog();
+    const std::optional<QString> path = chooseFile_ ? chooseFile_() : OpenDialog1->Run();
     if (!path) return;
-    RunFile(*path);
+    OpenAndRun(*path);
 }
 
-void TForm1::OpenFile(const QString& path) {
+void TForm1::ChooseFile(const QString& path) {
     AlignViews();
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    OfferInDialog(absolute);
-    RunFile(absolute);
+    OpenDialog1->Offer(absolute);
+    OpenAndRun(absolute);
 }
 
-void TForm1::OpenFileSoon(const QString& path) {
+void TForm1::ChooseFileSoon(const QString& path) {
     QMetaObject::invokeMethod(
-        this, [this, path] { platform::RunHandler([&] { OpenFile(path); }); },
+        this, [this, path] { platform::RunHandler([&] { ChooseFile(path); }); },
         Qt::QueuedConnection);
 }
 
@@ -376,44 +292,9 @@ void TForm1::AlignViews() {
     Image3->setGeometry(Image1->geometry());
 }
 
-void TForm1::RunFile(const QString& path) {
+void TForm1::OpenAndRun(const QString& path) {
     state_.InputFile.OpenInput(QDir::toNativeSeparators(path).toStdString());
     ShowCircles();
-}
-
-void TForm1::OfferInDialog(const QString& path) {
-    lastChosen_ = path;
-    OpenDialog1->setDirectory(QFileInfo(path).absolutePath());
-    OpenDialog1->selectFile(path);
-}
-
-QFileDialog* TForm1::MakeOpenDialog() {
-    auto* dialog = new QFileDialog(this);
-    // The type box shows the description alone; the pattern still applies.
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
-    return dialog;
-}
-
-std::optional<QString> TForm1::RunOpenDialog() {
-    const bool accepted = OpenDialog1->exec() == QDialog::Accepted;
-    const QStringList files = OpenDialog1->selectedFiles();
-    const QString folder = OpenDialog1->directory().absolutePath();
-
-    // The file name completer of a dialog may still pop up its list once the
-    // dialog is gone, and that list would then hold the pointer and keyboard
-    // for itself. Each showing therefore gets a dialog of its own, which takes
-    // over the folder and the name of the last one.
-    delete OpenDialog1;
-    OpenDialog1 = MakeOpenDialog();
-    OpenDialog1->setDirectory(folder);
-    if (accepted && !files.isEmpty()) lastChosen_ = files.first();
-    if (!lastChosen_.isEmpty()) OpenDialog1->selectFile(lastChosen_);  // offered again
-
-    if (!accepted || files.isEmpty()) return std::nullopt;
-    return files.first();
 }
 
 void TForm1::Button2Click() { Button2->setEnabled(false); }

@@ -4,15 +4,16 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/EventPump.h"
 #include "platform/ImageView.h"
 #include "plotting/PlotRun.h"
 
-class QAction;
+class OpenDialog;
+class PictureActions;
 class QButtonGroup;
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -45,7 +46,10 @@ public:
     QLineEdit* YEdit;
     QLineEdit* XEdit;
     QPushButton* AboutBtn;
-    QFileDialog* OpenDialog1;
+    OpenDialog* OpenDialog1;
+
+    // The views' context menu and the picture keys.
+    PictureActions* Pictures;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
@@ -58,25 +62,16 @@ public:
     // when the user cancels. An empty function restores the dialog.
     using FileChooser = std::function<std::optional<QString>()>;
     void SetFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
-    // Replaces the dialog that asks where to save a picture, likewise.
-    void SetSaveChooser(FileChooser chooser) { chooseSaveName_ = std::move(chooser); }
 
-    // The pictures, from a view's context menu (or Ctrl+C and Ctrl+S for the
-    // view shown): onto the clipboard, or into a file of a format Qt writes,
-    // PNG unless the name says otherwise. Nothing for a view never drawn.
-    QAction* CopyPictureAction;
-    QAction* SavePictureAction;
-    void CopyPicture(platform::ImageView* view);
-    void SavePicture(platform::ImageView* view);
     platform::ImageView* VisibleView() const;
 
     // Runs a file as if it had been chosen in the open dialog: the views are
     // laid together, the dialog will start in the file's folder and offer it,
     // and a run in progress gives way to the new one. For a file named on the
-    // command line or dropped on the window.
-    void OpenFile(const QString& path);
+    // command line, dropped on the window or opened from the desktop.
+    void ChooseFile(const QString& path);
     // The same, once the events now pending have been handled.
-    void OpenFileSoon(const QString& path);
+    void ChooseFileSoon(const QString& path);
 
     // Handlers.
     void FormShow();
@@ -117,29 +112,21 @@ private:
     void BuildControls();
     void BuildShortcuts();
     void BuildPictureActions();
-    void ShowPictureMenu(platform::ImageView* view, QPoint globalPosition);
-    std::optional<QString> RunSaveDialog();
     void AlignViews();
-    void RunFile(const QString& path);
-    // Where the next showing of the open dialog starts, and what it offers.
-    void OfferInDialog(const QString& path);
+    // Opens the input file and runs it.
+    void OpenAndRun(const QString& path);
     // Shows what the run drew and counted since the last frame; `final` at the
     // end of a run shows all of it.
     void ShowProgress(bool final = false);
     void ShowReadout(QPoint position);
-    std::optional<QString> RunOpenDialog();
-    QFileDialog* MakeOpenDialog();
 
     plotting::PlotState state_;
     platform::EventPump pump_{[this] { ShowProgress(); }};
     std::optional<std::int32_t> pendingCount_;
     std::chrono::steady_clock::time_point lastCountShown_{};
     QButtonGroup* plotTypes_ = nullptr;
+    std::unique_ptr<OpenDialog> openDialog_;
     FileChooser chooseFile_;
-    FileChooser chooseSaveName_;
-    platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
-    QString saveFolder_;
-    QString lastChosen_;
     bool closing_ = false;
     bool shown_ = false;
     int runDepth_ = 0;

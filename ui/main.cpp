@@ -1,10 +1,14 @@
+#include <QFileDialog>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <memory>
 
 #include "AboutUnit.h"
 #include "CommandLine.h"
+#include "OpenDialog.h"
 #include "mAIN.h"
 #include "platform/Application.h"
+#include "platform/Runtime.h"
 
 namespace {
 
@@ -15,6 +19,10 @@ bool Answered(const CommandLine& command) {
     std::fputs(command.Errors.toLocal8Bit().constData(), stderr);
     return true;
 }
+
+// Where the program starts looking for files, for checking an installation:
+// QT_LOGGING_RULES="velmora.start.info=true" shows it.
+Q_LOGGING_CATEGORY(lcStart, "velmora.start", QtWarningMsg)
 
 }  // namespace
 
@@ -42,6 +50,13 @@ int main(int argc, char* argv[]) {
     About = about.get();
 
     Form1->showMaximized();
-    if (command.File) Form1->OpenFileSoon(*command.File);
+    qCInfo(lcStart, "open dialog starts in %s; errors are titled \"%s\"",
+           qUtf8Printable(Form1->OpenDialog1->Current()->directory().absolutePath()),
+           qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
+    // A file from the command line or from the desktop runs as if chosen.
+    if (command.File) Form1->ChooseFileSoon(*command.File);
+    app.SetFileOpener([](const QString& path) {
+        if (Form1 != nullptr) Form1->ChooseFileSoon(path);
+    });
     return app.exec();
 }

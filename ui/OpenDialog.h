@@ -1,0 +1,35 @@
+// The open dialog of "Choose Input File". Each showing gets a dialog of its
+// own (see Run), which takes over the folder of the last one and offers the
+// name last chosen again.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QFileDialog;
+class QWidget;
+
+class OpenDialog {
+public:
+    explicit OpenDialog(QWidget* parent);
+
+    // The dialog of the next showing.
+    QFileDialog* Current() const { return dialog_; }
+
+    // Where the next showing starts.
+    void SetFolder(const QString& folder);
+    // Where the next showing starts, and the name it offers: the file's own.
+    void Offer(const QString& path);
+    // The name last chosen or offered; empty before the first.
+    const QString& LastChosen() const { return lastChosen_; }
+
+    // Shows the dialog: the chosen path, or nothing when the user cancels.
+    std::optional<QString> Run();
+
+private:
+    QFileDialog* Make();
+
+    QWidget* parent_;
+    QFileDialog* dialog_;
+    QString lastChosen_;
+};

@@ -1,0 +1,117 @@
+#include "PictureActions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "platform/ImageView.h"
+#include "platform/PictureFile.h"
+#include "platform/Runtime.h"
+
+PictureActions::PictureActions(QWidget* window, std::function<platform::ImageView*()> shownView,
+                               std::function<QString()> inputPath)
+    : QObject(window),
+      window_(window),
+      shownView_(std::move(shownView)),
+      inputPath_(std::move(inputPath)),
+      copy_(new QAction(QStringLiteral("Copy Picture"), window)),
+      save_(new QAction(QStringLiteral("Save Picture As") + QChar(0x2026), window)) {
+    copy_->setShortcut(QKeySequence::Copy);
+    save_->setShortcut(QKeySequence::Save);
+    for (QAction* action : {copy_, save_}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
+    }
+    // From a menu, for its view; from the keyboard, for the view shown.
+    const auto target = [this] { return menuView_ != nullptr ? menuView_ : shownView_(); };
+    connect(copy_, &QAction::triggered, this,
+            [this, target] { platform::RunHandler([&] { Copy(target()); }); });
+    connect(save_, &QAction::triggered, this,
+            [this, target] { platform::RunHandler([&] { Save(target()); }); });
+    for (QLineEdit* edit : window->findChildren<QLineEdit*>()) edit->installEventFilter(this);
+}
+
+void PictureActions::AddView(platform::ImageView* view) {
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this, view](QPoint at) { ShowMenu(view, view->mapToGlobal(at)); });
+}
+
+bool PictureActions::eventFilter(QObject* watched, QEvent* event) {
+    // A text field claims Ctrl+C and the Menu key for its text; with nothing
+    // selected there is no text to copy, and they go to the picture.
+    const auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || edit->hasSelectedText()) return false;
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        return true;  // not claimed: the window's shortcut fires
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowMenuOfShownView();
+        return true;
+    }
+    return false;
+}
+
+void PictureActions::ShowMenuOfShownView() {
+    platform::ImageView* view = shownView_();
+    ShowMenu(view, view->mapToGlobal(view->rect().center()));
+}
+
+void PictureActions::ShowMenu(platform::ImageView* view, QPoint globalPosition) {
+    const bool drawn = view->Canvas().HasPicture();
+    copy_->setEnabled(drawn);
+    save_->setEnabled(drawn);
+    menuView_ = view;
+    QMenu menu(window_);
+    menu.addAction(copy_);
+    menu.addAction(save_);
+    menu.exec(globalPosition);
+    menuView_ = nullptr;
+    copy_->setEnabled(true);
+    save_->setEnabled(true);
+}
+
+void PictureActions::Copy(platform::ImageView* view) {
+    if (!view->Canvas().HasPicture()) return;
+    QGuiApplication::clipboard()->setImage(view->Canvas().Picture());
+}
+
+void PictureActions::Save(platform::ImageView* view) {
+    if (!view->Canvas().HasPicture()) return;
+    // A run in progress halts here while the dialog is open; what it has
+    // drawn up to then is saved.
+    const std::optional<QString> path = chooseName_ ? chooseName_() : RunSaveDialog();
+    if (!path) return;
+    platform::WritePicture(view->Canvas().Picture(), *path);
+    saveFolder_ = QFileInfo(*path).absolutePath();
+}
+
+std::optional<QString> PictureActions::RunSaveDialog() {
+    QFileDialog dialog(window_, QStringLiteral("Save Picture As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList types;
+    for (const QByteArray& type : QImageWriter::supportedMimeTypes())
+        types << QString::fromLatin1(type);
+    dialog.setMimeTypeFilters(types);
+    dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // Beside the input file, until a picture has been saved elsewhere.
+    const QString input = inputPath_();
+    const QString folder = !saveFolder_.isEmpty() ? saveFolder_
+                           : !input.isEmpty()     ? QFileInfo(input).absolutePath()
+                                                  : QDir::homePath();
+    dialog.setDirectory(folder);
+    if (!input.isEmpty()) dialog.selectFile(QFileInfo(input).completeBaseName() + ".png");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}

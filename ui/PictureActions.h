@@ -1,0 +1,59 @@
+// The views' pictures, beyond the panel: a view's context menu (or the Menu
+// key) offers "Copy Picture" (Ctrl+C) and "Save Picture As…" (Ctrl+S), which
+// act on the view shown when used from the keyboard. The keys reach the
+// pictures from every control of the window: a text field takes Ctrl+C and
+// the Menu key for itself only while some of its text is selected.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QWidget;
+
+namespace platform {
+class ImageView;
+}
+
+class PictureActions : public QObject {
+    Q_OBJECT
+public:
+    // `shownView` gives the view shown now; `inputPath` the file of the last
+    // run, beside which pictures are first saved.
+    PictureActions(QWidget* window, std::function<platform::ImageView*()> shownView,
+                   std::function<QString()> inputPath);
+
+    QAction* CopyAction() const { return copy_; }
+    QAction* SaveAction() const { return save_; }
+
+    // Adds a view's context menu.
+    void AddView(platform::ImageView* view);
+    // The menu of the view shown, for the Menu key.
+    void ShowMenuOfShownView();
+
+    void Copy(platform::ImageView* view);
+    void Save(platform::ImageView* view);
+
+    // Replaces the dialog that asks where to save, for tests: the chosen
+    // path, or nothing when the user cancels. An empty function restores it.
+    using NameChooser = std::function<std::optional<QString>()>;
+    void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ShowMenu(platform::ImageView* view, QPoint globalPosition);
+    std::optional<QString> RunSaveDialog();
+
+    QWidget* window_;
+    std::function<platform::ImageView*()> shownView_;
+    std::function<QString()> inputPath_;
+    QAction* copy_;
+    QAction* save_;
+    platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
+    NameChooser chooseName_;
+    QString saveFolder_;  // where the last picture was saved
+};
