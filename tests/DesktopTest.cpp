@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileOpenEvent>
 #include <QGroupBox>
 #include <QImageReader>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <csignal>
 
 #include "WindowFixture.h"
+#include "platform/Application.h"
 #include "ui/CommandLine.h"
 
 namespace {
@@ -156,6 +158,22 @@ TEST_F(WindowTest, AFileOnTheCommandLineRunsAsIfChosen) {
     EXPECT_EQ(boxes[0].where, "File: " + missing);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Offered(*form), QStringList{missing});
+}
+
+// A file opened from the desktop (the Finder sends it as an event) runs as
+// a dropped file runs, once the event has been handled.
+TEST_F(WindowTest, AFileOpenedFromTheDesktopRunsAsIfChosen) {
+    form->TrackBar1->setValue(0);
+    auto* app = static_cast<platform::Application*>(QCoreApplication::instance());
+    app->SetFileOpener([this](const QString& path) { form->ChooseFileSoon(path); });
+    QFileOpenEvent open(QString(VELMORA_EXAMPLES "/two-circles.ini"));
+    QCoreApplication::sendEvent(app, &open);
+    EXPECT_TRUE(form->Edit1->text().isEmpty());
+    QCoreApplication::processEvents();
+    app->SetFileOpener(nullptr);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Edit1->text(), "2");
+    EXPECT_EQ(form->State().Triangles.size(), 1u);
 }
 
 // ---------------------------------------------------------------- drops
@@ -343,6 +361,66 @@ TEST_F(WindowTest, ViewsOfferCopyAndSaveOnceDrawn) {
     EXPECT_TRUE(form->findChildren<QMenuBar*>().isEmpty());
 }
 
+// Ctrl+C, Ctrl+S and the Menu key reach the shown view's picture from every
+// control, the read-only text fields included (where the focus sits at
+// start-up); a field with selected text keeps Ctrl+C for its text.
+TEST_F(WindowTest, PictureKeysWorkWhicheverControlHasTheFocus) {
+    form->TrackBar1->setValue(0);
+    form->ChooseFileSoon(VELMORA_EXAMPLES "/two-circles.ini");  // as from the command line
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->Edit1->text(), "2");
+    QApplication::setActiveWindow(form.get());
+    QWidget* const controls[] = {form->Edit1,   form->Button1,   form->TrackBar1,
+                                 form->YEdit,   form->XEdit,     form->AboutBtn,
+                                 form->RadioGroup1->findChildren<QRadioButton*>()[2]};
+    const auto checkFrom = [&](QWidget* control) {
+        QApplication::setActiveWindow(form.get());  // again, once a menu has closed
+        QApplication::clipboard()->clear();
+        QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
+                  form->Image1->Canvas().Picture());
+
+        int asked = 0;
+        form->Pictures->SetNameChooser([&]() -> std::optional<QString> {
+            ++asked;
+            return std::nullopt;
+        });
+        QTest::keyClick(control, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(asked, 1);
+
+        bool pictureMenu = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                pictureMenu = !menu->actions().isEmpty() &&
+                              menu->actions().first() == form->Pictures->CopyAction();
+                menu->close();
+            }
+        });
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                  control->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(control, &menuKey);
+        EXPECT_TRUE(pictureMenu);
+    };
+    // Right after the run, where the focus was left
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    {
+        SCOPED_TRACE("focus after the run");
+        checkFrom(QApplication::focusWidget());
+    }
+    for (QWidget* control : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        control->setFocus();
+        checkFrom(control);
+    }
+
+    form->Edit1->setFocus();
+    form->Edit1->selectAll();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(form->Edit1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "2");
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
+}
+
 TEST_F(WindowTest, CopyPutsTheShownPictureOnTheClipboard) {
     form->TrackBar1->setValue(0);
     Choose(VELMORA_EXAMPLES "/two-circles.ini");
@@ -435,6 +513,30 @@ TEST_F(WindowTest, SavingOntoAFullDisk) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.png"});
+}
+
+// The save dialog starts where the last picture was written: a failed save
+// does not move it.
+TEST_F(WindowTest, TheSaveDialogStartsWhereAPictureWasLastSaved) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const QString saved = QString::fromStdString(dir.Folder()) + "/saved";
+    ASSERT_TRUE(QDir().mkdir(saved));
+    for (const QString& path : {saved + "/circles.png", saved + "/missing/circles.png"}) {
+        form->Pictures->SetNameChooser([path] { return path; });
+        form->Pictures->SaveAction()->trigger();
+    }
+    EXPECT_EQ(boxes.size(), 1u);  // the second one failed
+    form->Pictures->SetNameChooser(nullptr);
+    QString folder;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    form->Pictures->SaveAction()->trigger();
+    EXPECT_EQ(folder, saved);
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 #include <cmath>
 #include "FakeHost.h"
@@ -46,6 +47,9 @@ TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
               ".......\n"
               ".......\n");
 }
+
+// A copy of a canvas would draw into the original's pixels.
+static_assert(!std::is_copy_constructible_v<ImageCanvas> && !std::is_copy_assignable_v<ImageCanvas>);
 
 TEST(ImageCanvasTest, DrawingNeverChangesACopyTakenEarlier) {
     ImageCanvas canvas([] { return QSize(4, 4); });
