@@ -255,34 +255,85 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     penY_ = y;
     if (!Prepare()) return;
     if (rows_.Scale == 1) {
-        Line<false>(x0, y0, x, y, 1);
+        Line(x0, y0, x, y);
         return;
     }
-    // A line of the pen's width, centred on the view pixels it joins: at a
-    // whole scale, exactly on the block of pixels each view pixel has.
-    const std::int64_t width = PenWidth();
-    const auto whole = static_cast<std::int64_t>(rows_.Scale);
-    if (static_cast<double>(whole) == rows_.Scale && whole == width) {
-        Line<true>(x0 * whole, y0 * whole, x * whole, y * whole, width);
-        return;
-    }
-    const auto origin = [&](std::int64_t v) {
-        return static_cast<std::int64_t>(std::floor((static_cast<double>(v) + 0.5) * rows_.Scale -
-                                                    static_cast<double>(width) / 2 + 0.5));
-    };
-    Line<true>(origin(x0), origin(y0), origin(x), origin(y), width);
+    ScaledLine(x0, y0, x, y);
 }
 
-template <bool Thick>
-void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y,
-                       std::int64_t width) {
+namespace {
+
+// The smallest integer not below v, for |v| < 2^62.
+std::int64_t Ceil(double v) {
+    const auto i = static_cast<std::int64_t>(v);
+    return static_cast<double>(i) < v ? i + 1 : i;
+}
+
+}  // namespace
+
+// At a finer density a line joins the centres of its end points' view pixels,
+// the pen's width across, with square ends that reach half the pen's width
+// beyond them. It is worked out from its end points in one fixed order, so
+// it covers the same pixels whichever way it is drawn: an edge that two
+// triangles share is drawn twice over the same pixels. (At the designed
+// scale the classic rule holds instead: the end point is left out.)
+void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (x0 == x1 && y0 == y1) return;
+    const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
+    // Along the major axis a, across it b, from the end with the smaller a.
+    std::int64_t a0 = steep ? y0 : x0, b0 = steep ? x0 : y0;
+    std::int64_t a1 = steep ? y1 : x1, b1 = steep ? x1 : y1;
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(b0, b1);
+    }
+    const double scale = rows_.Scale;
+    const std::int64_t width = PenWidth();
+    const double half = static_cast<double>(width) / 2;
+    const auto centre = [scale](std::int64_t v) { return (static_cast<double>(v) + 0.5) * scale; };
+    const double ca0 = centre(a0), ca1 = centre(a1), cb0 = centre(b0);
+    const double slope = (centre(b1) - cb0) / (ca1 - ca0);
+
+    const std::int64_t majorLimit = steep ? rows_.Height : rows_.Width;
+    const std::int64_t minorLimit = steep ? rows_.Width : rows_.Height;
+    // The pixels whose centres lie in [ca0 - half, ca1 + half) along it, and
+    // in [b - half, b + half) across it, b taken at the pixel's centre.
+    const std::int64_t first = std::max<std::int64_t>(Ceil(ca0 - half - 0.5), 0);
+    const std::int64_t last = std::min(Ceil(ca1 + half - 0.5) - 1, majorLimit - 1);
+    const std::uint32_t pen = PixelOf(pen_);
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (std::int64_t a = first; a <= last; ++a) {
+        const double at = std::clamp(static_cast<double>(a) + 0.5, ca0, ca1);
+        const std::int64_t across = Ceil(cb0 + (at - ca0) * slope - half - 0.5);
+        const std::int64_t from = std::max<std::int64_t>(across, 0);
+        const std::int64_t to = std::min(across + width, minorLimit) - 1;
+        for (std::int64_t b = from; b <= to; ++b) {
+            if (steep) {
+                rows_.Bits[a * rows_.Stride + b] = pen;
+            } else {
+                rows_.Bits[b * rows_.Stride + a] = pen;
+            }
+        }
+        if (from <= to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+    }
+    if (lo > hi) return;
+    if (steep) {
+        Touch(lo, first, hi, last);
+    } else {
+        Touch(first, lo, last, hi);
+    }
+}
+
+void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y) {
     const std::int64_t dx = x - x0, dy = y - y0;
     if (dx == 0 && dy == 0) return;
 
     // Steps along the longer axis, from the start point up to the end point
     // (left out); the other coordinate at step t is round(t * minor / major),
     // halves upwards. Only the steps that fall inside the picture are visited.
-    // A thick line covers `width` pixels across at every step.
     const bool steep = std::abs(dy) > std::abs(dx);
     const std::int64_t major = steep ? std::abs(dy) : std::abs(dx);
     const std::int64_t minor = steep ? dx : dy;
@@ -332,21 +383,7 @@ void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::in
     for (std::int64_t t = tFirst; t <= tLast; ++t) {
         const std::int64_t m = majorStart + step * t;
         const std::int64_t n = minorStart + offset;
-        if constexpr (Thick) {
-            const std::int64_t first = std::max<std::int64_t>(n, 0);
-            const std::int64_t last = std::min(n + width, minorLimit) - 1;
-            for (std::int64_t k = first; k <= last; ++k) {
-                if (steep) {
-                    rows_.Bits[m * rows_.Stride + k] = pen;
-                } else {
-                    rows_.Bits[k * rows_.Stride + m] = pen;
-                }
-            }
-            if (first <= last) {
-                lo = std::min(lo, first);
-                hi = std::max(hi, last);
-            }
-        } else if (n >= 0 && n < minorLimit) {
+        if (n >= 0 && n < minorLimit) {
             if (steep) {
                 rows_.Bits[m * rows_.Stride + n] = pen;
             } else {

@@ -63,8 +63,8 @@ public:
 
 private:
     bool Prepare();
-    template <bool Thick>
-    void Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y, std::int64_t width);
+    void Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y);
+    void ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     std::int64_t PenWidth() const;
     std::int64_t ToPicture(std::int64_t v) const;
     void ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);

@@ -370,8 +370,12 @@ TEST_F(WindowTest, PictureKeysWorkWhicheverControlHasTheFocus) {
     QCoreApplication::processEvents();
     ASSERT_EQ(form->Edit1->text(), "2");
     QApplication::setActiveWindow(form.get());
-    QWidget* const controls[] = {form->Edit1,   form->Button1,   form->TrackBar1,
-                                 form->YEdit,   form->XEdit,     form->AboutBtn,
+    QWidget* const controls[] = {form->Edit1,
+                                 form->Button1,
+                                 form->TrackBar1,
+                                 form->YEdit,
+                                 form->XEdit,
+                                 form->AboutBtn,
                                  form->RadioGroup1->findChildren<QRadioButton*>()[2]};
     const auto checkFrom = [&](QWidget* control) {
         QApplication::setActiveWindow(form.get());  // again, once a menu has closed

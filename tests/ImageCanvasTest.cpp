@@ -49,7 +49,8 @@ TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
 }
 
 // A copy of a canvas would draw into the original's pixels.
-static_assert(!std::is_copy_constructible_v<ImageCanvas> && !std::is_copy_assignable_v<ImageCanvas>);
+static_assert(!std::is_copy_constructible_v<ImageCanvas> &&
+              !std::is_copy_assignable_v<ImageCanvas>);
 
 TEST(ImageCanvasTest, DrawingNeverChangesACopyTakenEarlier) {
     ImageCanvas canvas([] { return QSize(4, 4); });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -238,6 +240,39 @@ TEST(PixelCanvasTest, DrawsAtTheScreensDensity) {
             if (x % 2 == 1) ++oddEdges;
         }
         EXPECT_GT(oddEdges, 5);
+    }
+}
+
+// At a finer density a line covers the same pixels whichever way it is
+// drawn, so a mesh edge shared by two triangles (drawn once each way) is no
+// thicker at its ends than one drawn once.
+TEST(PixelCanvasTest, LinesAtADensityCoverTheSamePixelsEitherWay) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> near(-5, 45), far(-3000000, 3000000);
+    for (const double scale : {1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        const int size = static_cast<int>(std::ceil(40 * scale));
+        const auto pixels = [&](int x0, int y0, int x1, int y1) {
+            Picture canvas(size, size, scale);
+            canvas.MoveTo(x0, y0);
+            canvas.LineTo(x1, y1);
+            return Art(canvas, size, size);
+        };
+        // the row of the example, and whole blocks of view pixels at 200%
+        EXPECT_EQ(pixels(6, 1, 2, 1), pixels(2, 1, 6, 1));
+        if (scale == 2) {
+            EXPECT_EQ(pixels(2, 1, 6, 1).substr(0, 2 * 81),
+                      std::string(80, '.') + "\n" + std::string(80, '.') + "\n");
+            EXPECT_EQ(pixels(2, 1, 6, 1).substr(2 * 81, 81),
+                      std::string(4, '.') + std::string(10, '#') + std::string(66, '.') + "\n");
+        }
+        for (int i = 0; i < 300; ++i) {
+            auto& coordinate = i % 3 == 0 ? far : near;
+            const int x0 = coordinate(random), y0 = coordinate(random);
+            const int x1 = near(random), y1 = near(random);
+            SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " " << x1 << "," << y1);
+            EXPECT_EQ(pixels(x0, y0, x1, y1), pixels(x1, y1, x0, y0));
+        }
     }
 }
 
