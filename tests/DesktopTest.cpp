@@ -35,42 +35,75 @@ using testing_support::WindowTest;
 // ---------------------------------------------------------------- command line
 
 TEST(CommandLineTest, Arguments) {
+    constexpr auto Before = CommandLineStage::BeforeQt;
+    constexpr auto After = CommandLineStage::AfterQt;
     const struct {
         const char* name;
         QStringList arguments;
-        bool qtOptionsTaken;
+        CommandLineStage stage;
+        bool display;
         int exitCode;  // -1: the window starts
         const char* file;
         const char* output;  // a part of what goes to standard output, or error
         const char* errors;
+        bool leftToQt = false;
     } cases[] = {
-        {"nothing", {"velmora"}, true, -1, nullptr, "", ""},
-        {"a file", {"velmora", "circles.ini"}, true, -1, "circles.ini", "", ""},
-        {"help", {"velmora", "--help"}, true, 0, nullptr, "Usage:", ""},
-        {"short help", {"velmora", "-h"}, true, 0, nullptr, "[file]", ""},
+        {"nothing", {"velmora"}, After, true, -1, nullptr, "", ""},
+        {"a file", {"velmora", "circles.ini"}, After, true, -1, "circles.ini", "", ""},
+        {"help", {"velmora", "--help"}, Before, false, 0, nullptr, "Usage:", ""},
+        {"short help", {"velmora", "-h"}, After, true, 0, nullptr, "[file]", ""},
         {"version",
          {"velmora", "--version"},
-         true,
+         Before,
+         false,
          0,
          nullptr,
          "velmora " VELMORA_VERSION "\n",
          ""},
-        {"unknown option", {"velmora", "--bogus"}, true, 2, nullptr, "", "Unknown option 'bogus'."},
-        {"usage after a mistake", {"velmora", "-x", "a.ini"}, true, 2, nullptr, "", "Usage:"},
+        {"unknown option",
+         {"velmora", "--bogus"},
+         After,
+         true,
+         2,
+         nullptr,
+         "",
+         "Unknown option 'bogus'."},
+        {"usage after a mistake",
+         {"velmora", "-x", "a.ini"},
+         After,
+         true,
+         2,
+         nullptr,
+         "",
+         "Usage:"},
         {"two files",
          {"velmora", "a.ini", "b.ini"},
+         After,
          true,
          2,
          nullptr,
          "",
          "Only one file can be given."},
-        {"Qt's option, read again later",
-         {"velmora", "-platform", "xcb"},
-         false,
+        // Unknown options may be Qt's: read again once Qt has taken its own,
+        // but where no display can be reached Qt takes none.
+        {"Qt's option",
+         {"velmora", "-platform", "xcb", "a.ini"},
+         Before,
+         true,
          -1,
          nullptr,
          "",
-         ""},
+         "",
+         true},
+        {"another of Qt's", {"velmora", "-testability"}, Before, true, -1, nullptr, "", "", true},
+        {"unknown, without a display",
+         {"velmora", "--bogus"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "Unknown option 'bogus'."},
     };
     // As the program names itself.
     const QString name = QCoreApplication::applicationName();
@@ -79,14 +112,14 @@ TEST(CommandLineTest, Arguments) {
     QCoreApplication::setApplicationVersion(VELMORA_VERSION);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CommandLine command = ParseCommandLine(c.arguments, c.qtOptionsTaken);
+        const CommandLine command = ParseCommandLine(c.arguments, c.stage, c.display);
         EXPECT_EQ(command.ExitCode.value_or(-1), c.exitCode);
         EXPECT_EQ(command.File.value_or(QString()), QString(c.file ? c.file : ""));
         EXPECT_TRUE(command.Output.contains(c.output)) << command.Output.toStdString();
         EXPECT_TRUE(command.Errors.contains(c.errors)) << command.Errors.toStdString();
         EXPECT_EQ(command.Output.isEmpty(), *c.output == '\0');
         EXPECT_EQ(command.Errors.isEmpty(), *c.errors == '\0');
-        EXPECT_EQ(command.LeftToQt, !c.qtOptionsTaken);
+        EXPECT_EQ(command.LeftToQt, c.leftToQt);
     }
     QCoreApplication::setApplicationName(name);
     QCoreApplication::setApplicationVersion(version);
@@ -123,6 +156,57 @@ TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
             EXPECT_TRUE(errors.contains("Usage:"));
         }
     }
+}
+
+// The options Qt takes for itself are Qt's to know: those of every platform
+// (-testability) and those of X11 (-title, -name, -icon, -display), while
+// options nobody knows are still mistakes.
+TEST(CommandLineTest, QtTakesItsOwnOptions) {
+    QProcess server;
+    const QString display = ":97";
+    server.start("Xvfb", {display, "-nolisten", "tcp", "-screen", "0", "640x480x24"});
+    const bool x11 = server.waitForStarted(5000);
+    const struct {
+        QStringList arguments;
+        bool x11;
+        int exitCode;
+        const char* output;
+        const char* errors;
+    } cases[] = {
+        {{"-platform", "offscreen", "-testability", "--version"},
+         false,
+         0,
+         "velmora " VELMORA_VERSION "\n",
+         ""},
+        {{"-platform", "offscreen", "--bogus"}, false, 2, "", "Unknown option 'bogus'."},
+        {{"-title", "Circles", "-name", "velmora", "-icon", "none.png", "-display", display,
+          "--version"},
+         true,
+         0,
+         "velmora " VELMORA_VERSION "\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        if (c.x11 && !x11) {
+            ADD_FAILURE() << "Xvfb did not start";
+            continue;
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("DISPLAY", display);
+        program.setProcessEnvironment(environment);
+        program.start(VELMORA_PROGRAM, c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), c.output);
+        const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(errors.contains(c.errors)) << errors.toStdString();
+    }
+    server.terminate();
+    server.waitForFinished(5000);
 }
 
 // What the open dialog would offer on its next showing.

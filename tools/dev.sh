@@ -22,7 +22,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
+packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth)
 cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
                 g++-aarch64-linux-gnu qemu-user googletest cmake make)
 

@@ -2,38 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <algorithm>
 
-namespace {
-
-// The options that Qt's application object takes for itself.
-bool IsQtOption(const QString& name) {
-    static const QStringList names{
-        QStringLiteral("platform"),
-        QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),
-        QStringLiteral("qwindowgeometry"),
-        QStringLiteral("qwindowicon"),
-        QStringLiteral("qwindowtitle"),
-        QStringLiteral("reverse"),
-        QStringLiteral("session"),
-        QStringLiteral("display"),
-        QStringLiteral("geometry"),
-        QStringLiteral("style"),
-        QStringLiteral("stylesheet"),
-        QStringLiteral("widgetcount"),
-        QStringLiteral("nograb"),
-        QStringLiteral("dograb"),
-        QStringLiteral("sync"),
-        QStringLiteral("qmljsdebugger"),
-    };
-    return names.contains(name.section(QLatin1Char('='), 0, 0));
-}
-
-}  // namespace
-
-CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsTaken) {
+CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stage,
+                             bool displayReachable) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Animates a plane arrangement of circles and the triangle mesh that goes with it."));
@@ -56,9 +27,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsTaken) 
         result.Errors = message + QStringLiteral("\n\n") + parser.helpText();
     };
     if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!qtOptionsTaken && !unknown.isEmpty() &&
-            std::all_of(unknown.begin(), unknown.end(), IsQtOption)) {
+        if (stage == CommandLineStage::BeforeQt && displayReachable &&
+            !parser.unknownOptionNames().isEmpty()) {
             result.LeftToQt = true;
             return result;
         }

@@ -13,14 +13,27 @@ struct CommandLine {
     std::optional<int> ExitCode;
     QString Output;
     QString Errors;
-    // Set when the arguments hold options of Qt's own (-platform, -style,
-    // ...): they are read again once the application has taken those out.
+    // Set when the arguments hold options this program does not know, which
+    // may be Qt's own (-platform, -style, -testability, and on X11 -display,
+    // -title, ...): they are read again once the application object has taken
+    // out the ones Qt knows.
     bool LeftToQt = false;
+};
+
+// When the arguments are read.
+enum class CommandLineStage {
+    // Before the application object is made, so that --help, --version and
+    // mistakes need no display. Options unknown here are left to Qt when
+    // `displayReachable`; where no display can be reached, Qt would take
+    // none of them, and they are mistakes at once.
+    BeforeQt,
+    // Once the application object has taken out Qt's own options.
+    AfterQt,
 };
 
 // Reads the arguments (the program's name first). --help and --version end
 // the program with 0; an unknown option or more than one file end it with 2
-// and the usage on standard error. So that these need no display, the
-// arguments are read before the application object is made; `qtOptionsTaken`
-// tells they have been read again after it took out its own options.
-CommandLine ParseCommandLine(const QStringList& arguments, bool qtOptionsTaken = true);
+// and the usage on standard error.
+CommandLine ParseCommandLine(const QStringList& arguments,
+                             CommandLineStage stage = CommandLineStage::AfterQt,
+                             bool displayReachable = true);

@@ -1,6 +1,5 @@
 #include <QFileDialog>
 #include <QLoggingCategory>
-#include <cstdio>
 #include <memory>
 
 #include "AboutUnit.h"
@@ -8,21 +7,21 @@
 #include "OpenDialog.h"
 #include "mAIN.h"
 #include "platform/Application.h"
+#include "platform/Console.h"
 #include "platform/Runtime.h"
 
 namespace {
 
-// Prints what the command line asked for; true when the program ends here.
-bool Answered(const CommandLine& command) {
-    if (!command.ExitCode) return false;
-    std::fputs(command.Output.toLocal8Bit().constData(), stdout);
-    std::fputs(command.Errors.toLocal8Bit().constData(), stderr);
-    return true;
-}
-
 // Where the program starts looking for files, for checking an installation:
 // QT_LOGGING_RULES="velmora.start.info=true" shows it.
 Q_LOGGING_CATEGORY(lcStart, "velmora.start", QtWarningMsg)
+
+// Prints what the command line asked for; true when the program ends here.
+bool Answered(const CommandLine& command, int& argc, char** argv) {
+    if (!command.ExitCode) return false;
+    platform::PrintAnswer(command.Output, command.Errors, argc, argv);
+    return true;
+}
 
 }  // namespace
 
@@ -32,15 +31,17 @@ int main(int argc, char* argv[]) {
     {
         // --help, --version and mistakes are answered without a display.
         QCoreApplication reading(argc, argv);
-        command = ParseCommandLine(QCoreApplication::arguments(), false);
+        const QStringList arguments = QCoreApplication::arguments();
+        command = ParseCommandLine(arguments, CommandLineStage::BeforeQt,
+                                   platform::DisplayReachable(arguments));
     }
-    if (Answered(command)) return *command.ExitCode;
+    if (Answered(command, argc, argv)) return *command.ExitCode;
 
     platform::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
     if (command.LeftToQt) {
-        command = ParseCommandLine(QCoreApplication::arguments());
-        if (Answered(command)) return *command.ExitCode;
+        command = ParseCommandLine(QCoreApplication::arguments(), CommandLineStage::AfterQt);
+        if (Answered(command, argc, argv)) return *command.ExitCode;
     }
 
     // The first window made is the main window: closing it ends the program.
