@@ -111,7 +111,7 @@ cross() {
     [ "$cross_failed" -eq 0 ]
 }
 
-package_packages=(dpkg-dev file lintian appstream desktop-file-utils)
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin)
 
 # Builds the Debian package into $deb, with Debian's hardening flags, and
 # checks it with lintian: an error fails.
@@ -140,6 +140,10 @@ package_check() {
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "== the package, installed and removed"
+    # A desktop where another program opens .ini files, set up before.
+    local desktop
+    desktop="$(mktemp -d)"
+    open_with_setup "$desktop"
     "${sudo[@]}" apt-get install -y -qq "$deb" >/dev/null
     local files
     files="$(dpkg -L velmora)"
@@ -150,6 +154,7 @@ package_check() {
     [ "$version" = "velmora $(dpkg-query -W -f='${Version}' velmora)" ]
     desktop-file-validate /usr/share/applications/org.example.Velmora.desktop
     appstreamcli validate --no-net --pedantic /usr/share/metainfo/org.example.Velmora.metainfo.xml
+    open_with_check "$desktop"
     "${sudo[@]}" apt-get remove --purge -y -qq velmora >/dev/null
     local left=0 path
     while IFS= read -r path; do
@@ -166,6 +171,47 @@ package_check() {
     fi
     [ "$left" -eq 0 ]
     echo "package: installed, ran, validated and removed without a trace"
+}
+
+# "Open With": file managers offer the program for .ini files (shared-mime-
+# info gives them text/plain here), and a desktop where another program
+# opens them keeps it as their default. A scratch home holds that program
+# and its choice as the default.
+open_with() {
+    local home="$1"
+    shift
+    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+        XDG_CURRENT_DESKTOP=X-Generic "$@"
+}
+open_with_setup() {
+    local home="$1"
+    mkdir -p "$home/config" "$home/data/applications"
+    printf '[Desktop Entry]\nType=Application\nName=Other Editor\nExec=true %%f\nMimeType=text/plain;\n' \
+        >"$home/data/applications/other-editor.desktop"
+    printf '2\n1 0 0.5\n' >"$home/circles.ini"
+    open_with "$home" xdg-mime default other-editor.desktop text/plain
+}
+open_with_check() {
+    local home="$1" type gio
+    type="$(open_with "$home" xdg-mime query filetype "$home/circles.ini")"
+    grep -qx "MimeType=$type;" /usr/share/applications/org.example.Velmora.desktop || {
+        echo "the desktop entry does not declare $type, the type of .ini files"
+        return 1
+    }
+    gio="$(open_with "$home" gio mime "$type")"
+    grep -q "^[[:space:]]*org.example.Velmora.desktop$" <<<"$gio" || {
+        echo "not offered for $type:"
+        echo "$gio"
+        return 1
+    }
+    [ "$(open_with "$home" xdg-mime query default "$type")" = other-editor.desktop ] &&
+        grep -q "^Default application for .$type.: other-editor.desktop" <<<"$gio" || {
+        echo "the default for $type changed:"
+        echo "$gio"
+        return 1
+    }
+    echo "Open With: offered for .ini files ($type), the other program stays their default"
+    rm -rf "$home"
 }
 
 run_tests() {
