@@ -117,24 +117,43 @@ void ViewMapping::SetCenter(std::int32_t viewWidth, std::int32_t viewHeight) {
     CenterY = RoundToView(static_cast<double>(viewHeight) / 2);
 }
 
-ViewPoint ViewMapping::PointToView(double x, double y) const {
+namespace {
+
+// round((value - origin) * scale), halves to even, in doubles, within +-2^40.
+std::int64_t ScaledBy(double value, double origin, double scale) {
+    const double product = (value - origin) * scale;
+    if (std::isnan(product)) return 0;
+    const double limit = static_cast<double>(WideLimit);
+    return static_cast<std::int64_t>(std::nearbyint(std::clamp(product, -limit, limit)));
+}
+
+}  // namespace
+
+WidePoint ViewMapping::WidePointToView(double x, double y) const {
     // The scaled offset is rounded once, before the (integer) centre is added.
-    const std::int64_t dx = ScaledOffset(x, Origin::One);
-    const std::int64_t dy = ScaledOffset(y, Origin::Zero);
-    return {ClampToView(dx + CenterX), ClampToView(CenterY - dy)};
+    if (Designed()) {
+        return {ScaledOffset(x, Origin::One) + CenterX, CenterY - ScaledOffset(y, Origin::Zero)};
+    }
+    return {ScaledBy(x, WorldX, Scale) + CenterX, CenterY - ScaledBy(y, WorldY, Scale)};
+}
+
+ViewPoint ViewMapping::PointToView(double x, double y) const {
+    const WidePoint p = WidePointToView(x, y);
+    return {ClampToView(p.X), ClampToView(p.Y)};
+}
+
+std::int64_t ViewMapping::WideLengthToView(double length) const {
+    if (Designed()) return ScaledOffset(length, Origin::Zero);
+    return ScaledBy(length, 0, Scale);
 }
 
 std::int32_t ViewMapping::LengthToView(double length) const {
-    return ClampToView(ScaledOffset(length, Origin::Zero));
+    return ClampToView(WideLengthToView(length));
 }
 
-double ViewMapping::ViewToWorldX(std::int32_t X) const {
-    return (static_cast<double>(X) - CenterX) / PixelsPerUnit + OriginX;
-}
+double ViewMapping::ViewToWorldX(double X) const { return (X - CenterX) / Scale + WorldX; }
 
-double ViewMapping::ViewToWorldY(std::int32_t Y) const {
-    return (static_cast<double>(CenterY) - Y) / PixelsPerUnit + OriginY;
-}
+double ViewMapping::ViewToWorldY(double Y) const { return (CenterY - Y) / Scale + WorldY; }
 
 std::string ReadoutText(double value, std::string_view decimalSeparator) {
     constexpr int Precision = 15;

@@ -32,19 +32,44 @@ std::int32_t RoundToView(double value);
 enum class Origin { Zero, One };  // OriginY and lengths; OriginX
 std::int64_t ScaledOffset(double value, Origin origin);
 
+// A view position that may lie beyond the 32-bit range, for a view zoomed
+// far in or a world point far out: within +-2^40 on either axis.
+struct WidePoint {
+    std::int64_t X = 0;
+    std::int64_t Y = 0;
+    friend bool operator==(const WidePoint&, const WidePoint&) = default;
+};
+
+// The mapping of all three views: a scale (view pixels a world unit) and the
+// world point at the view's centre. Its designed state, 150 pixels a unit
+// with world (OriginX, OriginY) at the centre, rounds exactly as the 64-bit
+// mantissa does; any other (a view zoomed or panned) rounds the double
+// product, halves to even.
 struct ViewMapping {
-    // View position of the world point (OriginX, OriginY); (0, 0) until the
+    // View position of the world point at the centre; (0, 0) until the
     // first plot run sets it.
     std::int32_t CenterX = 0;
     std::int32_t CenterY = 0;
+    double Scale = PixelsPerUnit;
+    double WorldX = OriginX;  // the world point at (CenterX, CenterY)
+    double WorldY = OriginY;
+
+    bool Designed() const {
+        return Scale == PixelsPerUnit && WorldX == OriginX && WorldY == OriginY;
+    }
+    void SetDesigned() { Scale = PixelsPerUnit, WorldX = OriginX, WorldY = OriginY; }
 
     void SetCenter(std::int32_t viewWidth, std::int32_t viewHeight);
 
+    // Positions and lengths clamped to the 32-bit range.
     ViewPoint PointToView(double x, double y) const;
     std::int32_t LengthToView(double length) const;
+    // The same unclamped, but to +-2^40 beyond the centre.
+    WidePoint WidePointToView(double x, double y) const;
+    std::int64_t WideLengthToView(double length) const;
 
-    double ViewToWorldX(std::int32_t X) const;
-    double ViewToWorldY(std::int32_t Y) const;
+    double ViewToWorldX(double X) const;
+    double ViewToWorldY(double Y) const;
 };
 
 // A world value as the pointer read-out shows it: the general number format,

@@ -36,6 +36,13 @@ public:
     // A line with the pen from the current position up to, not including,
     // (x, y), which becomes the current position.
     virtual void LineTo(std::int32_t x, std::int32_t y) = 0;
+
+    // The same for positions that may lie beyond the 32-bit range (a view
+    // zoomed far in): the box is clamped into it, and the line is clipped to
+    // it before its ends are rounded, so it keeps its slope. A canvas of
+    // pixels draws both exactly.
+    virtual void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    virtual void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 };
 
 }  // namespace plotting

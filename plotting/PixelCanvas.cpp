@@ -116,10 +116,35 @@ void PixelCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, s
     Touch(left, top, right, bottom);
 }
 
+namespace {
+
+// Half the width of an ellipse of half axes a and b at a distance dy from its
+// centre across. Precise: without 1 - t^2, which loses all but a few digits
+// near the top of an ellipse millions of pixels high.
+double HalfWidth(double a, double b, double dy, bool precise) {
+    if (precise) {
+        const double d = std::fabs(dy);
+        return d >= b ? 0 : a / b * std::sqrt((b - d) * (b + d));
+    }
+    const double t = dy / b;
+    return a * std::sqrt(std::max(0.0, 1.0 - t * t));
+}
+
+}  // namespace
+
 void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    EllipseBox(x1, y1, x2, y2, false);
+}
+
+void PixelCanvas::WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    EllipseBox(x1, y1, x2, y2, true);
+}
+
+void PixelCanvas::EllipseBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                             bool precise) {
     if (!Prepare()) return;
     if (rows_.Scale != 1) {
-        ScaledEllipse(x1, y1, x2, y2);
+        ScaledEllipse(x1, y1, x2, y2, precise);
         return;
     }
     const std::int64_t left = std::min(x1, x2), right = std::max(x1, x2) - std::int64_t{1};
@@ -141,8 +166,7 @@ void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
     const auto spanOf = [&](std::int64_t y) {
         RowSpan s;
         if (y < top || y > bottom) return s;
-        const double t = (static_cast<double>(y) - cy) / b;
-        const double w = a * std::sqrt(std::max(0.0, 1.0 - t * t));
+        const double w = HalfWidth(a, b, static_cast<double>(y) - cy, precise);
         s.from = static_cast<std::int64_t>(std::ceil(cx - w));
         s.to = static_cast<std::int64_t>(std::floor(cx + w));
         return s;
@@ -194,8 +218,8 @@ std::int64_t PixelCanvas::ToPicture(std::int64_t v) const {
     return static_cast<std::int64_t>(std::floor(static_cast<double>(v) * rows_.Scale + 0.5));
 }
 
-void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2,
-                                std::int64_t y2) {
+void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                                bool precise) {
     const std::int64_t left = ToPicture(std::min(x1, x2)), right = ToPicture(std::max(x1, x2));
     const std::int64_t top = ToPicture(std::min(y1, y2)), bottom = ToPicture(std::max(y1, y2));
     if (left >= right || top >= bottom) return;
@@ -217,17 +241,17 @@ void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
         const double dy = static_cast<double>(y) + 0.5 - cy;
         const double t = dy / b;
-        if (t * t > 1) continue;
-        const double w = a * std::sqrt(1 - t * t);
+        if (precise ? std::fabs(dy) > b : t * t > 1) continue;
+        const double w = precise ? HalfWidth(a, b, dy, true) : a * std::sqrt(1 - t * t);
         const auto from = static_cast<std::int64_t>(std::ceil(cx - w - 0.5));
         const auto to = static_cast<std::int64_t>(std::floor(cx + w - 0.5));
         if (from > to) continue;
         const double ti = bi > 0 ? dy / bi : 1;
-        if (ai <= 0 || ti * ti >= 1) {
+        if (ai <= 0 || (precise ? std::fabs(dy) >= bi : ti * ti >= 1)) {
             Span(y, from, to, pen);
             continue;
         }
-        const double wi = ai * std::sqrt(1 - ti * ti);
+        const double wi = precise ? HalfWidth(ai, bi, dy, true) : ai * std::sqrt(1 - ti * ti);
         // strictly inside the inner edge
         const auto innerFrom = static_cast<std::int64_t>(std::floor(cx - wi - 0.5)) + 1;
         const auto innerTo = static_cast<std::int64_t>(std::ceil(cx + wi - 0.5)) - 1;
@@ -247,6 +271,17 @@ void PixelCanvas::ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x
 void PixelCanvas::MoveTo(std::int32_t x, std::int32_t y) {
     penX_ = x;
     penY_ = y;
+}
+
+void PixelCanvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    penX_ = x1;
+    penY_ = y1;
+    if (!Prepare()) return;
+    if (rows_.Scale == 1) {
+        Line(x0, y0, x1, y1);
+    } else {
+        ScaledLine(x0, y0, x1, y1);
+    }
 }
 
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {

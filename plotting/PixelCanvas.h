@@ -60,6 +60,10 @@ public:
     void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
     void MoveTo(std::int32_t x, std::int32_t y) override;
     void LineTo(std::int32_t x, std::int32_t y) override;
+    // Exact for positions beyond the 32-bit range, bounded by the picture's
+    // size as every shape is.
+    void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
+    void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
 
 private:
     bool Prepare();
@@ -67,7 +71,10 @@ private:
     void ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     std::int64_t PenWidth() const;
     std::int64_t ToPicture(std::int64_t v) const;
-    void ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
+    void EllipseBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                    bool precise);
+    void ScaledEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,
+                       bool precise);
     void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t pixel);
     void Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 

@@ -10,8 +10,6 @@ namespace plotting {
 
 namespace {
 
-using plotdata::ViewPoint;
-
 // Shortest text a node record can take ("0 0" and a line end), and likewise a
 // triangle record: bounds the rows the rest of a file can really hold.
 constexpr std::uint64_t MinNodeRecordBytes = 4;
@@ -46,6 +44,12 @@ constexpr RecordKind CircleRecord{"circle", true, {"x", "y", "r"}};
 constexpr RecordKind MeshHeader{"mesh header", false, {"n", "m"}};
 constexpr RecordKind NodeRecord{"node", true, {"x", "y"}};
 constexpr RecordKind TriangleRecord{"triangle", true, {"a", "b", "c"}};
+
+// A triangle's node by its number; past the nodes the file held, world (0, 0).
+const WorldNode& Node(const PlotState& state, std::int32_t number) {
+    const auto row = static_cast<std::size_t>(number - 1);
+    return row < state.Nodes.size() ? state.Nodes[row] : PlotState::MissingNode;
+}
 
 // Ends a record; a bad field is named with its record: "(circle 11, field y)".
 void EndRecord(plotdata::TextReader& reader, const RecordKind& kind, std::int64_t number = 0) {
@@ -119,22 +123,16 @@ private:
         Canvas& circles = host_.CirclesCanvas();
         Canvas& centers = host_.CentersCanvas();
         Canvas& mesh = host_.MeshCanvas();
-        circles.SetBrushStyle(BrushStyle::Solid);
-        circles.SetBrushColor(clWhite);
-        circles.SetPenColor(clSkyBlue);
-        centers.SetPenColor(clSkyBlue);
-        mesh.SetPenColor(clSkyBlue);
-        circles.Rectangle(0, 0, width, height);
-        centers.Rectangle(0, 0, width, height);
-        mesh.Rectangle(0, 0, width, height);
-        circles.MoveTo(1, s_.View.CenterY);
-        circles.LineTo(width, s_.View.CenterY);
-        circles.SetPenColor(clRed);
-        centers.SetPenColor(clNone);
+        s_.Drawn = true;
+        s_.Width = width;
+        s_.Height = height;
+        s_.Circles.clear();
+        s_.LastCircleRedrawn = false;
+        s_.MeshBegun = false;
+        s_.TrianglesDrawn = 0;
+        PrepareViews(circles, centers, mesh, s_.View, width, height);
 
         bool stopped = false;
-        ViewPoint last;
-        std::int32_t lastRadius = 0;
         for (std::int64_t i = 1; i <= s_.CircleCount; ++i) {
             if (!host_.Running()) {
                 stopped = true;
@@ -146,11 +144,9 @@ private:
             const double r = reader.ReadReal();
             EndRecord(reader, CircleRecord, i);
 
-            last = s_.View.PointToView(x, y);
-            lastRadius = s_.View.LengthToView(r);
+            s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            EllipseAround(centers, last, s_.MarkerRadius);
-            EllipseAround(circles, last, lastRadius);
+            DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -158,8 +154,8 @@ private:
         }
 
         if (s_.DrawnCount > 0) {
-            circles.SetPenColor(clNone);
-            EllipseAround(circles, last, lastRadius);
+            RedrawLastCircle(circles, s_.View, s_.Circles.back());
+            s_.LastCircleRedrawn = true;
         }
         host_.Pump();
         if (!MayGoOn()) return false;
@@ -193,14 +189,10 @@ private:
 
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);
+        s_.MeshBegun = true;
         for (const TriangleRow& t : s_.Triangles) {
-            const NodeRow& a = Node(t[0]);
-            const NodeRow& b = Node(t[1]);
-            const NodeRow& c = Node(t[2]);
-            mesh.MoveTo(a[0], a[1]);
-            mesh.LineTo(b[0], b[1]);
-            mesh.LineTo(c[0], c[1]);
-            mesh.LineTo(a[0], a[1]);
+            DrawTriangle(mesh, s_.View, Node(s_, t[0]), Node(s_, t[1]), Node(s_, t[2]));
+            ++s_.TrianglesDrawn;
             host_.Pump();
             if (!MayGoOn()) return;
         }
@@ -212,16 +204,13 @@ private:
         // really holds rows, whatever the header announces.
         s_.Nodes = {};
         s_.Triangles = {};
-        const ViewPoint origin = s_.View.PointToView(0, 0);
-        s_.MissingNode = {origin.X, origin.Y};
         ReserveBacked(s_.Nodes, n, reader.RemainingBytes(), MinNodeRecordBytes);
         for (std::int32_t k = 1; k <= n; ++k) {
             if (reader.AtEnd()) break;  // the rest are all world (0, 0): MissingNode
             const double x = reader.ReadReal();
             const double y = reader.ReadReal();
             EndRecord(reader, NodeRecord, k);
-            const ViewPoint p = s_.View.PointToView(x, y);
-            s_.Nodes.push_back({p.X, p.Y});
+            s_.Nodes.push_back({x, y});
         }
 
         ReserveBacked(s_.Triangles, m, reader.RemainingBytes(), MinTriangleRecordBytes);
@@ -245,23 +234,6 @@ private:
         }
     }
 
-    const NodeRow& Node(std::int32_t number) const {
-        const auto row = static_cast<std::size_t>(number - 1);
-        return row < s_.Nodes.size() ? s_.Nodes[row] : s_.MissingNode;
-    }
-
-    static void EllipseAround(Canvas& canvas, ViewPoint centre, std::int32_t radius) {
-        // In 64 bits: a clamped centre plus a clamped radius may leave the
-        // 32-bit range; the box is then clamped back into it.
-        const auto clamp = [](std::int64_t v) {
-            return static_cast<std::int32_t>(
-                std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                         std::numeric_limits<std::int32_t>::max()));
-        };
-        const std::int64_t x = centre.X, y = centre.Y, r = radius;
-        canvas.Ellipse(clamp(x - r), clamp(y - r), clamp(x + r), clamp(y + r));
-    }
-
     PlotState& s_;
     PlotHost& host_;
     const std::uint64_t serial_;
@@ -270,5 +242,20 @@ private:
 }  // namespace
 
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
+
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh) {
+    if (!state.Drawn) return;
+    PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
+    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
+    }
+    if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
+    if (!state.MeshBegun) return;
+    mesh.SetPenColor(clNone);
+    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+        const TriangleRow& t = state.Triangles[i];
+        DrawTriangle(mesh, state.View, Node(state, t[0]), Node(state, t[1]), Node(state, t[2]));
+    }
+}
 
 }  // namespace plotting

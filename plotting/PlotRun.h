@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Canvas.h"
+#include "ChunkedTable.h"
+#include "Scene.h"
 #include "plotdata/InputFile.h"
 #include "plotdata/ViewMapping.h"
 
@@ -39,29 +41,43 @@ public:
     virtual bool Closing() = 0;
 };
 
-using NodeRow = std::array<std::int32_t, 2>;      // view x, view y
 using TriangleRow = std::array<std::int32_t, 3>;  // node numbers, from 1
 
 // The state a plot run shares with the window, owned by the window.
 struct PlotState {
     plotdata::TextReader InputFile;
-    plotdata::ViewMapping View;  // CenterX, CenterY
+    plotdata::ViewMapping View;  // CenterX, CenterY, and the zoom and pan
     std::int32_t CircleCount = 0;
     std::int32_t MarkerRadius = 2;
     std::int32_t DrawnCount = 0;
 
-    // The mesh in view pixels. When the file ends inside the node section,
+    // The mesh in world units. When the file ends inside the node section,
     // the nodes it no longer holds all read as world (0, 0); they are not
     // stored, and MissingNode stands for every one of them.
-    std::vector<NodeRow> Nodes;
+    std::vector<WorldNode> Nodes;
     std::vector<TriangleRow> Triangles;
-    NodeRow MissingNode{};
+    static constexpr WorldNode MissingNode{};
+
+    // What the latest run has drawn so far, to draw it again at another
+    // mapping: the size of its views, its circles, whether the last one got
+    // its dark rim, whether the mesh stage has begun drawing, and how many
+    // triangles it drew.
+    bool Drawn = false;
+    std::int32_t Width = 0, Height = 0;
+    ChunkedTable<Circle> Circles;
+    bool LastCircleRedrawn = false;
+    bool MeshBegun = false;
+    std::size_t TrianglesDrawn = 0;
 
     // Serial of the latest run. A run started from a pump point of another
     // supersedes it: the older run then leaves without touching the file or
     // the views again.
     std::uint64_t RunSerial = 0;
 };
+
+// Draws on the three canvases what the latest run has drawn so far, at the
+// current mapping: the same pixels as a run at that mapping.
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh);
 
 // One plot run on a file already opened in state.InputFile. Whatever way it
 // ends (done, stopped, failed or closed), the file is closed and the running

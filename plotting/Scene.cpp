@@ -1,0 +1,78 @@
+#include "Scene.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace plotting {
+
+namespace {
+
+std::int32_t Clamped(std::int64_t v) {
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, Limits::min(), Limits::max()));
+}
+
+void EllipseAround(Canvas& canvas, const plotdata::ViewMapping& view, const Circle& circle,
+                   std::int64_t radius) {
+    const plotdata::WidePoint centre = view.WidePointToView(circle.X, circle.Y);
+    if (view.Designed()) {
+        // As designed: the centre and the radius each in the 32-bit range,
+        // the box clamped back into it.
+        const std::int64_t x = Clamped(centre.X), y = Clamped(centre.Y), r = Clamped(radius);
+        canvas.Ellipse(Clamped(x - r), Clamped(y - r), Clamped(x + r), Clamped(y + r));
+        return;
+    }
+    canvas.WideEllipse(centre.X - radius, centre.Y - radius, centre.X + radius, centre.Y + radius);
+}
+
+}  // namespace
+
+void PrepareViews(Canvas& circles, Canvas& centers, Canvas& mesh, const plotdata::ViewMapping& view,
+                  std::int32_t width, std::int32_t height) {
+    circles.SetBrushStyle(BrushStyle::Solid);
+    circles.SetBrushColor(clWhite);
+    circles.SetPenColor(clSkyBlue);
+    centers.SetPenColor(clSkyBlue);
+    mesh.SetPenColor(clSkyBlue);
+    circles.Rectangle(0, 0, width, height);
+    centers.Rectangle(0, 0, width, height);
+    mesh.Rectangle(0, 0, width, height);
+    const std::int32_t axis = view.PointToView(view.WorldX, 0).Y;
+    circles.MoveTo(1, axis);
+    circles.LineTo(width, axis);
+    circles.SetPenColor(clRed);
+    centers.SetPenColor(clNone);
+}
+
+void DrawCircle(Canvas& circles, Canvas& centers, const plotdata::ViewMapping& view,
+                const Circle& circle, std::int32_t markerRadius) {
+    EllipseAround(centers, view, circle, markerRadius);
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+}
+
+void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle) {
+    circles.SetPenColor(clNone);
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+}
+
+void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNode& a,
+                  const WorldNode& b, const WorldNode& c) {
+    if (view.Designed()) {
+        const plotdata::ViewPoint pa = view.PointToView(a.X, a.Y);
+        const plotdata::ViewPoint pb = view.PointToView(b.X, b.Y);
+        const plotdata::ViewPoint pc = view.PointToView(c.X, c.Y);
+        mesh.MoveTo(pa.X, pa.Y);
+        mesh.LineTo(pb.X, pb.Y);
+        mesh.LineTo(pc.X, pc.Y);
+        mesh.LineTo(pa.X, pa.Y);
+        return;
+    }
+    const plotdata::WidePoint pa = view.WidePointToView(a.X, a.Y);
+    const plotdata::WidePoint pb = view.WidePointToView(b.X, b.Y);
+    const plotdata::WidePoint pc = view.WidePointToView(c.X, c.Y);
+    mesh.WideLine(pa.X, pa.Y, pb.X, pb.Y);
+    mesh.WideLine(pb.X, pb.Y, pc.X, pc.Y);
+    mesh.WideLine(pc.X, pc.Y, pa.X, pa.Y);
+}
+
+}  // namespace plotting
