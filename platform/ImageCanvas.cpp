@@ -36,6 +36,16 @@ plotting::PixelRows ImageCanvas::Rows() {
 
 void ImageCanvas::FollowScreen() { followScreen_ = true; }
 
+void ImageCanvas::BeginAnew() {
+    if (image_.isNull() || !shown_.isNull()) return;
+    shown_ = image_;
+    image_ = QImage(shown_.size(), shown_.format());
+    image_.setDevicePixelRatio(shown_.devicePixelRatio());
+    image_.fill(Qt::white);
+}
+
+void ImageCanvas::EndAnew() { shown_ = QImage(); }
+
 QRect ImageCanvas::TakeDirty() {
     const plotting::PixelArea dirty = plotting::PixelCanvas::TakeDirty();
     if (dirty.Empty()) return {};

@@ -31,6 +31,14 @@ public:
     // The area drawn since the last call, in view pixels.
     QRect TakeDirty();
 
+    // Drawing anew (at another zoom): what is drawn from now on goes into a
+    // new blank picture, while the last one stays to be shown, until EndAnew.
+    void BeginAnew();
+    void EndAnew();
+    bool DrawingAnew() const { return !shown_.isNull(); }
+    // The picture to show: the last complete one while drawing anew.
+    const QImage& ShownPicture() const { return shown_.isNull() ? image_ : shown_; }
+
     // Before a run: a picture made for a screen of another density is made
     // anew, blank and of the same size in view pixels, when the run first
     // draws on it. Until then it is shown as it is, scaled.
@@ -42,6 +50,7 @@ private:
     std::function<QSize()> size_;
     std::function<qreal()> ratio_;
     QImage image_;
+    QImage shown_;
     QSize viewSize_;
     bool followScreen_ = false;
 };

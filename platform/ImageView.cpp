@@ -1,7 +1,9 @@
 #include "ImageView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 namespace platform {
 
@@ -21,9 +23,33 @@ void ImageView::ShowDrawing() {
     update(dirty);
 }
 
+void ImageView::ShowPreview(double scale, QPointF offset) {
+    if (!canvas_.HasPicture()) return;
+    canvas_.BeginAnew();
+    previewing_ = true;
+    previewScale_ = scale;
+    previewOffset_ = offset;
+    update();
+}
+
+void ImageView::EndPreview() {
+    canvas_.EndAnew();
+    canvas_.TakeDirty();
+    if (!previewing_) return;
+    previewing_ = false;
+    update();
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     if (!canvas_.HasPicture()) return;
     QPainter painter(this);
+    if (previewing_) {
+        painter.fillRect(rect(), Qt::white);
+        painter.translate(previewOffset_);
+        painter.scale(previewScale_, previewScale_);
+        painter.drawImage(QPointF(), canvas_.ShownPicture());
+        return;
+    }
     const QRect area = event->rect() & QRect(QPoint(), canvas_.ViewSize());
     const QImage& picture = canvas_.Picture();
     const qreal ratio = picture.devicePixelRatio();
@@ -38,14 +64,43 @@ void ImageView::paintEvent(QPaintEvent* event) {
     painter.drawImage(QRectF(area), picture, source);
 }
 
+void ImageView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragging_ = false;
+    pressedAt_ = lastDragAt_ = event->position().toPoint();
+}
+
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
-    emit PointerMoved(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    if (pressed_ && (event->buttons() & Qt::LeftButton)) {
+        if (!dragging_ &&
+            (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragging_ = true;
+        }
+        if (dragging_ && at != lastDragAt_) {
+            const QPoint delta = at - lastDragAt_;
+            lastDragAt_ = at;
+            emit Dragged(delta);
+        }
+    }
+    emit PointerMoved(at);
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        emit Clicked();
+    if (event->button() != Qt::LeftButton) return;
+    const bool click = pressed_ && !dragging_;
+    pressed_ = dragging_ = false;
+    if (click && rect().contains(event->position().toPoint())) emit Clicked();
+}
+
+void ImageView::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        event->ignore();
+        return;
     }
+    emit Wheeled(event->position(), delta);
 }
 
 }  // namespace platform

@@ -131,10 +131,12 @@ std::int64_t ScaledBy(double value, double origin, double scale) {
 
 WidePoint ViewMapping::WidePointToView(double x, double y) const {
     // The scaled offset is rounded once, before the (integer) centre is added.
-    if (Designed()) {
-        return {ScaledOffset(x, Origin::One) + CenterX, CenterY - ScaledOffset(y, Origin::Zero)};
+    if (DesignedScale()) {
+        return {ScaledOffset(x, Origin::One) + CenterX + PanX,
+                CenterY + PanY - ScaledOffset(y, Origin::Zero)};
     }
-    return {ScaledBy(x, WorldX, Scale) + CenterX, CenterY - ScaledBy(y, WorldY, Scale)};
+    return {ScaledBy(x, WorldX, Scale) + CenterX + PanX,
+            CenterY + PanY - ScaledBy(y, WorldY, Scale)};
 }
 
 ViewPoint ViewMapping::PointToView(double x, double y) const {
@@ -143,7 +145,7 @@ ViewPoint ViewMapping::PointToView(double x, double y) const {
 }
 
 std::int64_t ViewMapping::WideLengthToView(double length) const {
-    if (Designed()) return ScaledOffset(length, Origin::Zero);
+    if (DesignedScale()) return ScaledOffset(length, Origin::Zero);
     return ScaledBy(length, 0, Scale);
 }
 
@@ -151,9 +153,55 @@ std::int32_t ViewMapping::LengthToView(double length) const {
     return ClampToView(WideLengthToView(length));
 }
 
-double ViewMapping::ViewToWorldX(double X) const { return (X - CenterX) / Scale + WorldX; }
+void WorldBox::Add(double x, double y, double halfSize) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    halfSize = std::isfinite(halfSize) ? std::fabs(halfSize) : 0;
+    if (Empty()) {
+        MinX = MaxX = x;
+        MinY = MaxY = y;
+    }
+    MinX = std::min(MinX, x - halfSize);
+    MaxX = std::max(MaxX, x + halfSize);
+    MinY = std::min(MinY, y - halfSize);
+    MaxY = std::max(MaxY, y + halfSize);
+}
 
-double ViewMapping::ViewToWorldY(double Y) const { return (CenterY - Y) / Scale + WorldY; }
+void ViewMapping::FitTo(const WorldBox& box, std::int32_t viewWidth, std::int32_t viewHeight,
+                        double margin) {
+    SetDesigned();
+    if (box.Empty()) return;
+    WorldX = box.MinX / 2 + box.MaxX / 2;
+    WorldY = box.MinY / 2 + box.MaxY / 2;
+    const double width = box.MaxX - box.MinX, height = box.MaxY - box.MinY;
+    if (!(width > 0 || height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+    const double room = std::max(1.0, viewWidth - 2 * margin);
+    const double roomHigh = std::max(1.0, viewHeight - 2 * margin);
+    double scale = MaxScale;
+    if (width > 0) scale = std::min(scale, room / width);
+    if (height > 0) scale = std::min(scale, roomHigh / height);
+    Scale = std::clamp(scale, MinScale, MaxScale);
+}
+
+void ViewMapping::ZoomAbout(double factor, double X, double Y) {
+    const double x = ViewToWorldX(X), y = ViewToWorldY(Y);
+    Scale = std::clamp(Scale * factor, MinScale, MaxScale);
+    WorldX = x - (X - CenterX) / Scale;
+    WorldY = y - (CenterY - Y) / Scale;
+    PanX = PanY = 0;
+}
+
+void ViewMapping::Pan(std::int64_t dx, std::int64_t dy) {
+    PanX += dx;
+    PanY += dy;
+}
+
+double ViewMapping::ViewToWorldX(double X) const {
+    return (X - static_cast<double>(CenterX + PanX)) / Scale + WorldX;
+}
+
+double ViewMapping::ViewToWorldY(double Y) const {
+    return (static_cast<double>(CenterY + PanY) - Y) / Scale + WorldY;
+}
 
 std::string ReadoutText(double value, std::string_view decimalSeparator) {
     constexpr int Precision = 15;

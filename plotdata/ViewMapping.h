@@ -40,6 +40,18 @@ struct WidePoint {
     friend bool operator==(const WidePoint&, const WidePoint&) = default;
 };
 
+// How far the views zoom: from 10^-12 of the designed scale to 10^12 times
+// it, where a view pixel still spans some thirty doubles near 1.
+inline constexpr double MinScale = PixelsPerUnit * 1e-12;
+inline constexpr double MaxScale = PixelsPerUnit * 1e12;
+
+// A box in world units; empty while MinX > MaxX.
+struct WorldBox {
+    double MinX = 1, MinY = 1, MaxX = -1, MaxY = -1;
+    bool Empty() const { return MinX > MaxX || MinY > MaxY; }
+    void Add(double x, double y, double halfSize = 0);
+};
+
 // The mapping of all three views: a scale (view pixels a world unit) and the
 // world point at the view's centre. Its designed state, 150 pixels a unit
 // with world (OriginX, OriginY) at the centre, rounds exactly as the 64-bit
@@ -51,15 +63,36 @@ struct ViewMapping {
     std::int32_t CenterX = 0;
     std::int32_t CenterY = 0;
     double Scale = PixelsPerUnit;
-    double WorldX = OriginX;  // the world point at (CenterX, CenterY)
+    double WorldX = OriginX;  // the world point at (CenterX, CenterY), before the pan
     double WorldY = OriginY;
+    // Whole view pixels the picture has been moved by since the last zoom:
+    // added after rounding, so that a drag moves every pixel by as much.
+    std::int64_t PanX = 0;
+    std::int64_t PanY = 0;
 
-    bool Designed() const {
+    // The designed scale and world centre: rounded as designed.
+    bool DesignedScale() const {
         return Scale == PixelsPerUnit && WorldX == OriginX && WorldY == OriginY;
     }
-    void SetDesigned() { Scale = PixelsPerUnit, WorldX = OriginX, WorldY = OriginY; }
+    // The designed mapping, not moved either.
+    bool Designed() const { return DesignedScale() && PanX == 0 && PanY == 0; }
+    void SetDesigned() {
+        Scale = PixelsPerUnit, WorldX = OriginX, WorldY = OriginY;
+        PanX = PanY = 0;
+    }
 
     void SetCenter(std::int32_t viewWidth, std::int32_t viewHeight);
+
+    // The largest scale (within the limits) that shows the box in a view of
+    // that size with `margin` pixels to spare on every side, centred on it;
+    // a box of no extent is centred at the designed scale, and no box at all
+    // gives the designed mapping.
+    void FitTo(const WorldBox& box, std::int32_t viewWidth, std::int32_t viewHeight, double margin);
+    // Zooms by `factor` (within the limits) about a view position, which
+    // keeps its world point.
+    void ZoomAbout(double factor, double X, double Y);
+    // Moves the picture by (dx, dy) view pixels.
+    void Pan(std::int64_t dx, std::int64_t dy);
 
     // Positions and lengths clamped to the 32-bit range.
     ViewPoint PointToView(double x, double y) const;

@@ -137,7 +137,10 @@ void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std
 }
 
 void PixelCanvas::WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
-    EllipseBox(x1, y1, x2, y2, true);
+    // Up to millions of pixels across, exactly as Ellipse draws it.
+    constexpr std::int64_t Huge = std::int64_t{1} << 24;
+    const bool precise = std::abs(x2 - x1) > Huge || std::abs(y2 - y1) > Huge;
+    EllipseBox(x1, y1, x2, y2, precise);
 }
 
 void PixelCanvas::EllipseBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2,

@@ -243,11 +243,74 @@ private:
 
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
 
-void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh) {
+plotdata::WorldBox DrawnExtent(const PlotState& state) {
+    plotdata::WorldBox box;
+    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        const Circle& c = state.Circles[i];
+        box.Add(c.X, c.Y, c.R);
+    }
+    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+        for (const std::int32_t node : state.Triangles[i]) {
+            const WorldNode& n = Node(state, node);
+            box.Add(n.X, n.Y);
+        }
+    }
+    return box;
+}
+
+plotdata::WorldBox FileExtent(const std::string& path) {
+    plotdata::WorldBox box;
+    try {
+        plotdata::TextReader reader;
+        reader.OpenInput(path);
+        const std::int32_t count = reader.ReadInteger();
+        reader.EndRecord();
+        std::int32_t i = 0;
+        for (; i < count && !reader.AtEnd(); ++i) {
+            const double x = reader.ReadReal(), y = reader.ReadReal(), r = reader.ReadReal();
+            reader.EndRecord();
+            box.Add(x, y, r);
+        }
+        if (i < count) box.Add(0, 0);  // the rest read as world (0, 0)
+        const std::int32_t n = reader.ReadInteger(), m = reader.ReadInteger();
+        reader.EndRecord();
+        if (n <= 0 || m <= 0) return box;
+        std::vector<WorldNode> nodes;
+        nodes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            static_cast<std::uint64_t>(n), reader.RemainingBytes() / 4 + 1)));
+        for (std::int32_t k = 0; k < n && !reader.AtEnd(); ++k) {
+            const double x = reader.ReadReal(), y = reader.ReadReal();
+            reader.EndRecord();
+            nodes.push_back({x, y});
+        }
+        for (std::int32_t t = 0; t < m && !reader.AtEnd(); ++t) {
+            TriangleRow row;
+            for (auto& node : row) node = reader.ReadInteger();
+            reader.EndRecord();
+            for (const std::int32_t node : row) {
+                if (node < 1 || node > n) return box;  // the run ends here
+                const auto k = static_cast<std::size_t>(node - 1);
+                const WorldNode& p = k < nodes.size() ? nodes[k] : PlotState::MissingNode;
+                box.Add(p.X, p.Y);
+            }
+        }
+    } catch (const std::exception&) {
+        // What could be read counts; the run itself will say what is wrong.
+    }
+    return box;
+}
+
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
+               const std::function<bool()>& goOn) {
     if (!state.Drawn) return;
+    constexpr std::size_t ShapesBetweenAsks = 1024;
+    const auto mayGoOn = [&](std::size_t i) {
+        return (i + 1) % ShapesBetweenAsks != 0 || !goOn || goOn();
+    };
     PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
+        if (!mayGoOn(i)) return;
     }
     if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
     if (!state.MeshBegun) return;
@@ -255,6 +318,7 @@ void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas&
     for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
         const TriangleRow& t = state.Triangles[i];
         DrawTriangle(mesh, state.View, Node(state, t[0]), Node(state, t[1]), Node(state, t[2]));
+        if (!mayGoOn(i)) return;
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Canvas.h"
@@ -75,9 +77,18 @@ struct PlotState {
     std::uint64_t RunSerial = 0;
 };
 
+// What the latest run has drawn so far: its circles with their rims, their
+// centres, and the nodes of the triangles drawn.
+plotdata::WorldBox DrawnExtent(const PlotState& state);
+// The same for a whole file, as a run would draw it to its end: read ahead,
+// as far as it can be read, without a word about what is wrong with it.
+plotdata::WorldBox FileExtent(const std::string& path);
+
 // Draws on the three canvases what the latest run has drawn so far, at the
-// current mapping: the same pixels as a run at that mapping.
-void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh);
+// current mapping: the same pixels as a run at that mapping. `goOn` is asked
+// every thousand shapes or so; when it says no, the drawing ends there.
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
+               const std::function<bool()>& goOn = {});
 
 // One plot run on a file already opened in state.InputFile. Whatever way it
 // ends (done, stopped, failed or closed), the file is closed and the running

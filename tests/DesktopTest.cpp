@@ -407,7 +407,24 @@ struct MenuItem {
     QString keys;
     bool enabled;
     friend bool operator==(const MenuItem&, const MenuItem&) = default;
+    friend void PrintTo(const MenuItem& item, std::ostream* out) {
+        *out << '"' << item.text.toStdString() << "\" " << item.keys.toStdString()
+             << (item.enabled ? "" : " (grey)");
+    }
 };
+
+// Below the picture's items, the views' zoom.
+const std::vector<MenuItem> kZoomItems = {{"", "", true},
+                                          {"Zoom In", "Ctrl++", true},
+                                          {"Zoom Out", "Ctrl+-", true},
+                                          {"Designed Scale", "Ctrl+0", true},
+                                          {"Fit to Data", "Ctrl+F", true},
+                                          {"Fit Each New File", "", true}};
+
+std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
+    items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
+    return items;
+}
 
 std::vector<MenuItem> OpenMenu(QWidget* view,
                                QContextMenuEvent::Reason reason = QContextMenuEvent::Mouse) {
@@ -428,13 +445,13 @@ std::vector<MenuItem> OpenMenu(QWidget* view,
 
 TEST_F(WindowTest, ViewsOfferCopyAndSaveOnceDrawn) {
     const QString ellipsis(QChar(0x2026));
-    const std::vector<MenuItem> undrawn = {{"Copy Picture", "Ctrl+C", false},
-                                           {"Save Picture As" + ellipsis, "Ctrl+S", false}};
+    const std::vector<MenuItem> undrawn = WithZoom(
+        {{"Copy Picture", "Ctrl+C", false}, {"Save Picture As" + ellipsis, "Ctrl+S", false}});
     EXPECT_EQ(OpenMenu(form->Image1), undrawn);
     form->TrackBar1->setValue(0);
     Choose(VELMORA_EXAMPLES "/two-circles.ini");
-    const std::vector<MenuItem> drawn = {{"Copy Picture", "Ctrl+C", true},
-                                         {"Save Picture As" + ellipsis, "Ctrl+S", true}};
+    const std::vector<MenuItem> drawn = WithZoom(
+        {{"Copy Picture", "Ctrl+C", true}, {"Save Picture As" + ellipsis, "Ctrl+S", true}});
     for (platform::ImageView* view : {form->Image1, form->Image2, form->Image3}) {
         form->SetItemIndex(view == form->Image1 ? 0 : view == form->Image2 ? 1 : 2);
         EXPECT_EQ(OpenMenu(view), drawn);

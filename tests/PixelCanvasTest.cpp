@@ -172,6 +172,43 @@ TEST(PixelCanvasTest, LinesFromFarOutsideKeepTheirSlope) {
     }
 }
 
+// Zoomed a million times, positions leave the 32-bit range: a line that
+// crosses the picture from 2^40 pixels away keeps its slope and position, at
+// the designed density and a finer one, and a circle far larger than the
+// picture draws its visible arc where the true circle runs.
+TEST(PixelCanvasTest, ShapesFromBeyondTheThirtyTwoBitRange) {
+    constexpr std::int64_t kFar = std::int64_t{3} << 40;
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const int size = static_cast<int>(60 * scale);
+        Picture far(size, size, scale), near(size, size, scale);
+        // y = x / 3 + 7, from 3 * 2^40 pixels to either side
+        far.WideLine(-kFar, -(kFar / 3) + 7, kFar, kFar / 3 + 7);
+        near.MoveTo(-30, -3);
+        near.LineTo(90, 37);
+        EXPECT_EQ(Art(far, size, size), Art(near, size, size));
+    }
+
+    // A circle of radius 2^36 pixels whose top runs through the picture.
+    constexpr std::int64_t kRadius = std::int64_t{1} << 36;
+    Picture canvas(80, 40);
+    canvas.SetPenColor(clNone);
+    const std::int64_t cx = 40, cy = 20 + kRadius;
+    canvas.WideEllipse(cx - kRadius, cy - kRadius, cx + kRadius, cy + kRadius);
+    for (int x = 0; x < 80; ++x) {
+        SCOPED_TRACE(x);
+        // The first row whose centre lies inside the true circle, in exact
+        // arithmetic: (y - cy)^2 <= r^2 - (x - cx)^2, with d = cy - y.
+        const long double dx = x - (cx - 0.5L);  // the box's centre lies between pixels
+        const long double d = std::sqrt(static_cast<long double>(kRadius) * kRadius - dx * dx);
+        const int top = static_cast<int>(std::ceil(static_cast<long double>(cy) - 0.5L - d));
+        EXPECT_EQ(canvas.At(x, top), 0u);
+        if (top > 0) {
+            EXPECT_EQ(canvas.At(x, top - 1), 0xFFFFFFu);
+        }
+    }
+}
+
 TEST(PixelCanvasTest, ReportsWhatWasDrawn) {
     Picture canvas(100, 100);
     EXPECT_TRUE(canvas.TakeDirty().Empty());

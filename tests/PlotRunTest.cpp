@@ -298,4 +298,82 @@ TEST_F(PlotRunTest, NewerRunStartedFromAPumpTakesOver) {
     }
 }
 
+// ---------------------------------------------------------------- other mappings
+
+// What a canvas was asked to draw, without the host's part.
+Log CanvasCalls(const Log& log) {
+    Log calls;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(calls),
+                 [](const std::string& e) { return e.rfind("host: ", 0) != 0; });
+    return calls;
+}
+
+// Drawn again at another mapping, a run's pictures get exactly the calls of a
+// run at that mapping: whole, stopped in the circles, or cut in the mesh.
+TEST_F(PlotRunTest, DrawnAgainAsARunAtThatMappingDraws) {
+    const std::string file =
+        "3\n1 0 0.5\n1.5 0.25 0.3\n9e3 -4e3 2\n4 2\n1 0\n1.5 0.25\n1.2 -0.4\n"
+        "5e5 2\n1 2 3\n1 4 2\n";
+    plotdata::ViewMapping zoomed;
+    zoomed.Scale = 150 * 1e6 / 3;  // a circle edge and mesh lines far beyond 32 bits
+    zoomed.WorldX = 1.2;
+    zoomed.WorldY = 0.1;
+    const struct {
+        const char* name;
+        int stopAtPump;  // 0: never
+    } cases[] = {{"whole", 0}, {"stopped", 2}, {"cut in the mesh", 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto runAt = [&](const plotdata::ViewMapping& mapping, RecordedRun& recorded,
+                               PlotState& s) {
+            s.View.Scale = mapping.Scale;
+            s.View.WorldX = mapping.WorldX;
+            s.View.WorldY = mapping.WorldY;
+            s.InputFile.OpenInput(dir.Write("input.ini", file));
+            recorded.host.Speed = 0;
+            recorded.host.OnPump = [&](int pump) {
+                if (pump != c.stopAtPump) return;
+                recorded.host.RunningFlag = false;     // Stop, in the circles
+                recorded.host.ClosingFlag = pump > 3;  // the window closes, in the mesh
+            };
+            ShowCircles(s, recorded.host);
+        };
+        PlotState atZoom, designed;
+        RecordedRun direct, again;
+        runAt(zoomed, direct, atZoom);
+        runAt(plotdata::ViewMapping{}, again, designed);
+        designed.View.Scale = zoomed.Scale;
+        designed.View.WorldX = zoomed.WorldX;
+        designed.View.WorldY = zoomed.WorldY;
+        again.log.clear();
+        plotting::DrawAgain(designed, again.circles, again.centers, again.mesh);
+        EXPECT_EQ(CanvasCalls(again.log), CanvasCalls(direct.log));
+    }
+}
+
+TEST_F(PlotRunTest, ExtentOfWhatWasDrawnAndOfAWholeFile) {
+    const std::string file = "2\n1 0 0.5\n-3 2 0.25\n3 1\n5 5\n6 -7\n100 100\n1 2 1\n";
+    Open(file);
+    run.host.Speed = 0;
+    EXPECT_EQ(Run(), "");
+    const plotdata::WorldBox drawn = plotting::DrawnExtent(state);
+    // circles with their rims, and the nodes the triangle uses (not node 3)
+    EXPECT_EQ(drawn.MinX, -3.25);
+    EXPECT_EQ(drawn.MaxX, 6);
+    EXPECT_EQ(drawn.MinY, -7);
+    EXPECT_EQ(drawn.MaxY, 5);
+    const plotdata::WorldBox whole = plotting::FileExtent(dir.Write("whole.ini", file));
+    EXPECT_EQ(whole.MinX, drawn.MinX);
+    EXPECT_EQ(whole.MaxX, drawn.MaxX);
+    EXPECT_EQ(whole.MinY, drawn.MinY);
+    EXPECT_EQ(whole.MaxY, drawn.MaxY);
+    // a broken file: what can be read before the fault
+    const plotdata::WorldBox broken =
+        plotting::FileExtent(dir.Write("broken.ini", "2\n4 4 1\n1 y 0\n"));
+    EXPECT_EQ(broken.MinX, 3);
+    EXPECT_EQ(broken.MaxY, 5);
+    EXPECT_TRUE(plotting::FileExtent(dir.Write("empty.ini", "")).Empty());
+    EXPECT_TRUE(plotting::FileExtent(dir.Folder() + "/missing.ini").Empty());
+}
+
 }  // namespace

@@ -239,4 +239,63 @@ TEST(ViewMappingTest, GeneralNumberFormat) {
     }
 }
 
+// ---------------------------------------------------------------- zoom, pan and fit
+
+TEST(ViewMappingTest, FitsDataOfEveryExtent) {
+    const auto box = [](double minX, double minY, double maxX, double maxY) {
+        plotdata::WorldBox b;
+        b.Add(minX, minY);
+        b.Add(maxX, maxY);
+        return b;
+    };
+    const struct {
+        const char* name;
+        plotdata::WorldBox data;
+        double scale;  // expected
+        double x, y;   // the world point at the centre
+    } cases[] = {
+        {"far away", box(100, 150, 200, 160), (689 - 24) / 100.0, 150, 155},
+        {"tiny", box(0, 0, 0.004, 0.004), (657 - 24) / 0.004, 0.002, 0.002},
+        {"huge", box(-1e9, -1e9, 1e9, 1e9), (657 - 24) / 2e9, 0, 0},
+        {"beyond the limits", box(0, 0, 1e-13, 1e-13), plotdata::MaxScale, 0.5e-13, 0.5e-13},
+        {"one point: centred, designed scale", box(5, -7, 5, -7), 150, 5, -7},
+        {"nothing: designed", plotdata::WorldBox{}, 150, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewMapping view;
+        view.SetCenter(689, 657);
+        view.FitTo(c.data, 689, 657, 12);
+        EXPECT_DOUBLE_EQ(view.Scale, c.scale);
+        EXPECT_DOUBLE_EQ(view.WorldX, c.x);
+        EXPECT_DOUBLE_EQ(view.WorldY, c.y);
+        if (!c.data.Empty()) {
+            // everything inside the view, the margin kept
+            const plotdata::WidePoint low = view.WidePointToView(c.data.MinX, c.data.MinY);
+            const plotdata::WidePoint high = view.WidePointToView(c.data.MaxX, c.data.MaxY);
+            EXPECT_GE(low.X, 11);
+            EXPECT_LE(high.X, 689 - 11);
+            EXPECT_GE(high.Y, 11);
+            EXPECT_LE(low.Y, 657 - 11);
+        }
+    }
+}
+
+TEST(ViewMappingTest, ZoomKeepsThePointUnderThePointer) {
+    ViewMapping view;
+    view.SetCenter(689, 657);
+    const double x = view.ViewToWorldX(100.5), y = view.ViewToWorldY(600.25);
+    for (const double factor : {1.25, 1 / 1.25, 1e6, 1e-9, 1e30}) {
+        SCOPED_TRACE(factor);
+        view.ZoomAbout(factor, 100.5, 600.25);
+        EXPECT_NEAR(view.ViewToWorldX(100.5), x, 1e-12 * std::max(1.0, std::fabs(x)));
+        EXPECT_NEAR(view.ViewToWorldY(600.25), y, 1e-12 * std::max(1.0, std::fabs(y)));
+        EXPECT_GE(view.Scale, plotdata::MinScale);
+        EXPECT_LE(view.Scale, plotdata::MaxScale);
+    }
+    view.SetDesigned();
+    EXPECT_TRUE(view.Designed());
+    view.Pan(30, -45);  // the picture 30 right, 45 up
+    EXPECT_EQ(view.PointToView(1, 0), (ViewPoint{344 + 30, 328 - 45}));
+}
 }  // namespace

@@ -14,8 +14,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                   QStringLiteral("Displays this help."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Displays the version."));
+    const QCommandLineOption fit(QStringLiteral("fit"),
+                                 QStringLiteral("Shows each new file fitted to the view, as "
+                                                "\"Fit to Data\" does, from its first circle."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(fit);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An input file to run at once, as if chosen "
                                                 "with \"Choose Input File\"."),
@@ -52,5 +56,6 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         return result;
     }
     if (!files.isEmpty()) result.File = files.first();
+    result.Fit = parser.isSet(fit);
     return result;
 }

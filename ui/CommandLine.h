@@ -8,6 +8,8 @@
 struct CommandLine {
     // The file to run once the window is shown; none for an empty window.
     std::optional<QString> File;
+    // --fit: every new file starts fitted to the view.
+    bool Fit = false;
     // Set when the program ends at once, with this code after printing
     // Output to standard output and Errors to standard error.
     std::optional<int> ExitCode;

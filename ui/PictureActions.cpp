@@ -75,6 +75,10 @@ void PictureActions::ShowMenu(platform::ImageView* view, QPoint globalPosition) 
     QMenu menu(window_);
     menu.addAction(copy_);
     menu.addAction(save_);
+    if (!more_.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(more_);
+    }
     menu.exec(globalPosition);
     menuView_ = nullptr;
     copy_->setEnabled(true);

@@ -5,6 +5,7 @@
 // the Menu key for itself only while some of its text is selected.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -30,6 +31,8 @@ public:
 
     // Adds a view's context menu.
     void AddView(platform::ImageView* view);
+    // Adds actions to the views' menu, below the picture's own.
+    void AddMenuActions(const QList<QAction*>& actions) { more_ += actions; }
     // The menu of the view shown, for the Menu key.
     void ShowMenuOfShownView();
 
@@ -53,6 +56,7 @@ private:
     std::function<QString()> inputPath_;
     QAction* copy_;
     QAction* save_;
+    QList<QAction*> more_;
     platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
     NameChooser chooseName_;
     QString saveFolder_;  // where the last picture was saved

@@ -20,6 +20,7 @@
 #include "AboutUnit.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
+#include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/Fonts.h"
 #include "platform/Runtime.h"
@@ -185,6 +186,8 @@ void TForm1::BuildPictureActions() {
     Pictures = new PictureActions(
         this, [this] { return VisibleView(); }, [this] { return OpenDialog1->LastChosen(); });
     for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
+    Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
+    Pictures->AddMenuActions(Zoom->MenuActions());
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -294,6 +297,7 @@ void TForm1::AlignViews() {
 
 void TForm1::OpenAndRun(const QString& path) {
     state_.InputFile.OpenInput(QDir::toNativeSeparators(path).toStdString());
+    Zoom->StartFile(path);
     ShowCircles();
 }
 

@@ -13,6 +13,7 @@
 
 class OpenDialog;
 class PictureActions;
+class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -50,6 +51,8 @@ public:
 
     // The views' context menu and the picture keys.
     PictureActions* Pictures;
+    // Zoom, pan and fit of the three views.
+    ViewZoom* Zoom;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;

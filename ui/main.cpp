@@ -5,6 +5,7 @@
 #include "AboutUnit.h"
 #include "CommandLine.h"
 #include "OpenDialog.h"
+#include "ViewZoom.h"
 #include "mAIN.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
@@ -27,6 +28,7 @@ bool Answered(const CommandLine& command, int& argc, char** argv) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     CommandLine command;
     {
         // --help, --version and mistakes are answered without a display.
@@ -54,6 +56,7 @@ int main(int argc, char* argv[]) {
     qCInfo(lcStart, "open dialog starts in %s; errors are titled \"%s\"",
            qUtf8Printable(Form1->OpenDialog1->Current()->directory().absolutePath()),
            qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
+    Form1->Zoom->SetFitNewFiles(command.Fit);
     // A file from the command line or from the desktop runs as if chosen.
     if (command.File) Form1->ChooseFileSoon(*command.File);
     app.SetFileOpener([](const QString& path) {

@@ -1,0 +1,171 @@
+#include "ViewZoom.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QWidget>
+#include <cmath>
+
+#include "platform/ImageView.h"
+#include "platform/Runtime.h"
+
+namespace {
+
+const QString FitSetting = QStringLiteral("view/fitEachNewFile");
+
+QAction* MakeAction(QWidget* window, const QString& text, const QList<QKeySequence>& keys) {
+    auto* action = new QAction(text, window);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    return action;
+}
+
+}  // namespace
+
+ViewZoom::ViewZoom(QWidget* window, plotting::PlotState& state,
+                   std::vector<platform::ImageView*> views)
+    : QObject(window),
+      window_(window),
+      state_(state),
+      views_(std::move(views)),
+      zoomIn_(MakeAction(
+          window, QStringLiteral("Zoom In"),
+          {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)})),
+      zoomOut_(
+          MakeAction(window, QStringLiteral("Zoom Out"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)})),
+      designed_(MakeAction(window, QStringLiteral("Designed Scale"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_0)})),
+      fit_(MakeAction(window, QStringLiteral("Fit to Data"), {QKeySequence(Qt::CTRL | Qt::Key_F)})),
+      fitEachNewFile_(new QAction(QStringLiteral("Fit Each New File"), window)) {
+    fitEachNewFile_->setCheckable(true);
+    fitEachNewFile_->setChecked(QSettings().value(FitSetting, false).toBool());
+    const auto handle = [this](auto what) {
+        return [this, what] { platform::RunHandler([&] { what(); }); };
+    };
+    connect(zoomIn_, &QAction::triggered, this, handle([this] { ZoomBy(NotchFactor); }));
+    connect(zoomOut_, &QAction::triggered, this, handle([this] { ZoomBy(1 / NotchFactor); }));
+    connect(designed_, &QAction::triggered, this, handle([this] { ShowDesigned(); }));
+    connect(fit_, &QAction::triggered, this, handle([this] { FitToData(); }));
+    connect(fitEachNewFile_, &QAction::toggled, this,
+            [](bool on) { QSettings().setValue(FitSetting, on); });
+    for (platform::ImageView* view : views_) {
+        connect(view, &platform::ImageView::Wheeled, this, [this](QPointF at, int delta) {
+            platform::RunHandler([&] { ZoomBy(std::pow(NotchFactor, delta / 120.0), at); });
+        });
+        connect(view, &platform::ImageView::Dragged, this,
+                [this](QPoint delta) { platform::RunHandler([&] { PanBy(delta); }); });
+    }
+    UpdateActions();
+}
+
+QList<QAction*> ViewZoom::MenuActions() const {
+    return {zoomIn_, zoomOut_, designed_, fit_, fitEachNewFile_};
+}
+
+QSize ViewZoom::ViewSize() const {
+    if (state_.Drawn) return {state_.Width, state_.Height};
+    return views_.front()->size();
+}
+
+void ViewZoom::StartFile(const QString& path) {
+    plotdata::ViewMapping mapping = state_.View;
+    if (fitNewFiles_ || fitEachNewFile_->isChecked()) {
+        // The run sets the centre from the circles view as it starts.
+        const QSize size = views_.front()->size();
+        mapping.SetCenter(size.width(), size.height());
+        mapping.FitTo(plotting::FileExtent(path.toStdString()), size.width(), size.height(),
+                      FitMargin);
+    } else {
+        mapping.SetDesigned();
+    }
+    state_.View.Scale = mapping.Scale;
+    state_.View.WorldX = mapping.WorldX;
+    state_.View.WorldY = mapping.WorldY;
+    state_.View.PanX = state_.View.PanY = 0;
+    UpdateActions();
+}
+
+void ViewZoom::ZoomBy(double factor, QPointF at) {
+    plotdata::ViewMapping mapping = state_.View;
+    mapping.ZoomAbout(factor, at.x(), at.y());
+    Apply(mapping);
+}
+
+void ViewZoom::ZoomBy(double factor) {
+    ZoomBy(factor, QPointF(state_.View.CenterX, state_.View.CenterY));
+}
+
+void ViewZoom::PanBy(QPoint delta) {
+    plotdata::ViewMapping mapping = state_.View;
+    mapping.Pan(delta.x(), delta.y());
+    Apply(mapping);
+}
+
+void ViewZoom::ShowDesigned() {
+    plotdata::ViewMapping mapping = state_.View;
+    mapping.SetDesigned();
+    Apply(mapping);
+}
+
+void ViewZoom::FitToData() {
+    plotdata::ViewMapping mapping = state_.View;
+    const QSize size = ViewSize();
+    mapping.FitTo(plotting::DrawnExtent(state_), size.width(), size.height(), FitMargin);
+    Apply(mapping);
+}
+
+void ViewZoom::Apply(const plotdata::ViewMapping& mapping) {
+    if (!redrawing_) shownMapping_ = state_.View;
+    state_.View = mapping;
+    UpdateActions();
+    Redraw();
+}
+
+void ViewZoom::UpdateActions() {
+    zoomIn_->setEnabled(state_.View.Scale < plotdata::MaxScale);
+    zoomOut_->setEnabled(state_.View.Scale > plotdata::MinScale);
+}
+
+void ViewZoom::Redraw() {
+    if (!state_.Drawn) return;
+    if (redrawing_) {
+        again_ = true;  // the pass under way starts again at the newest mapping
+    }
+    // The preview: the picture shown, moved and scaled to the new mapping.
+    const plotdata::ViewMapping& from = shownMapping_;
+    const plotdata::ViewMapping& to = state_.View;
+    // The view's top left corner of the shown picture, where it lands now.
+    const double scale = to.Scale / from.Scale;
+    const QPointF offset(
+        static_cast<double>(to.CenterX + to.PanX) + (from.ViewToWorldX(0) - to.WorldX) * to.Scale,
+        static_cast<double>(to.CenterY + to.PanY) - (from.ViewToWorldY(0) - to.WorldY) * to.Scale);
+    for (platform::ImageView* view : views_) view->ShowPreview(scale, offset);
+    if (redrawing_) return;
+
+    redrawing_ = true;
+    const std::uint64_t serial = state_.RunSerial;
+    bool superseded = false;
+    do {
+        again_ = false;
+        for (platform::ImageView* view : views_) view->Canvas().BeginAnew();
+        // Events are handled every few milliseconds while the picture is
+        // made: the pointer never waits for it.
+        QElapsedTimer sincePump;
+        sincePump.start();
+        const auto goOn = [&] {
+            if (sincePump.elapsed() < 8) return true;
+            platform::ProcessMessages();
+            sincePump.restart();
+            superseded = state_.RunSerial != serial;
+            return !again_ && !superseded;
+        };
+        // A pass that starts again wipes what the last one drew.
+        plotting::DrawAgain(state_, views_[0]->Canvas(), views_[1]->Canvas(), views_[2]->Canvas(),
+                            goOn);
+    } while (again_ && !superseded);
+    for (platform::ImageView* view : views_) view->EndPreview();
+    shownMapping_ = state_.View;
+    redrawing_ = false;
+}
