@@ -25,6 +25,7 @@
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "ui/AboutUnit.h"
+#include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
 
 namespace {
@@ -64,6 +65,50 @@ void BM_MeshStageWindow(benchmark::State& state) {
     state.counters["triangles"] = static_cast<double>(Form1->State().Triangles.size());
 }
 BENCHMARK(BM_MeshStageWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The finished mesh drawn again at a new zoom (nothing to read): one wheel
+// step in, then one out, each a complete redraw of the three views.
+void BM_MeshRedraw(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    bool in = true;
+    for (auto _ : state) {
+        Form1->Zoom->ZoomBy(in ? ViewZoom::NotchFactor : 1 / ViewZoom::NotchFactor);
+        in = !in;
+    }
+    Form1->Zoom->ShowDesigned();
+}
+BENCHMARK(BM_MeshRedraw)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The preview of one wheel step on that mesh: the last picture painted moved
+// and scaled, beside a frame of a 60 Hz display.
+void BM_PreviewPaint(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    platform::ImageView* view = Form1->Image3;
+    double ms = 0;
+    for (auto _ : state) {
+        view->ShowPreview(ViewZoom::NotchFactor, QPointF(-86, -82));
+        const auto start = Clock::now();
+        view->repaint();
+        ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        view->EndPreview();
+    }
+    state.counters["preview_ms_over_frame"] = ms / static_cast<double>(state.iterations()) / 16.7;
+}
+BENCHMARK(BM_PreviewPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A run fitted ahead (velmora --fit: the file is read once more first).
+void BM_MeshStageFitted(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Form1->Zoom->SetFitNewFiles(true);
+    for (auto _ : state) Choose(*Form1, path);
+    Form1->Zoom->SetFitNewFiles(false);
+}
+BENCHMARK(BM_MeshStageFitted)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The limit: parse with from_chars and draw with one QPainter, no window.
 void BM_MeshLimit(benchmark::State& state) {
@@ -246,7 +291,7 @@ void BM_MeshStageDensity(benchmark::State& state) {
 BENCHMARK(BM_MeshStageDensity)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of mesh runs beyond an empty one, per the tables'
-// own cost of 8 bytes a node and 12 a triangle.
+// own cost of 16 bytes a node (world x and y) and 12 a triangle.
 void BM_MeshMemory(benchmark::State& state) {
     const std::string empty = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
     const std::string oneMillion = MillionTriangles();
@@ -262,7 +307,7 @@ void BM_MeshMemory(benchmark::State& state) {
         }
         const auto tables = [](int side) {
             const double nodes = double(side) * side, triangles = 2.0 * (side - 1) * (side - 1);
-            return 8 * nodes + 12 * triangles;
+            return 16 * nodes + 12 * triangles;
         };
         state.counters["peak_rss_base_MiB"] = base / 1024.0;
         state.counters["peak_rss_1M_MiB"] = one / 1024.0;
@@ -276,7 +321,8 @@ void BM_MeshMemory(benchmark::State& state) {
 BENCHMARK(BM_MeshMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of the circle stage for 100,000 and 1,000,000 circles
-// (the run on the window's canvases, with the waits left out).
+// (the run on the window's canvases, with the waits left out), beyond the
+// 24 bytes a circle that the run keeps to draw them again.
 void BM_CircleMemory(benchmark::State& state) {
     const std::string small = CirclesFile(100000, "velmora-bench-100k-circles.ini");
     const std::string large = CirclesFile(1000000, "velmora-bench-1m-circles.ini");
@@ -290,6 +336,7 @@ void BM_CircleMemory(benchmark::State& state) {
         state.counters["peak_rss_100k_MiB"] = a / 1024.0;
         state.counters["peak_rss_1M_MiB"] = b / 1024.0;
         state.counters["growth_1M_over_100k"] = double(b) / double(a);
+        state.counters["excess_MiB"] = ((b - a) * 1024.0 - 24.0 * 900000) / (1 << 20);
     }
 }
 BENCHMARK(BM_CircleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -391,12 +438,18 @@ int main(int argc, char** argv) {
          "ms_outside_waits_per_circle", false, 0.1},
         {"circle stage: time outside the waits / waits", "BM_CircleStageWindow", "",
          "outside_over_waits", false, 0.05},
+        {"redraw of the finished mesh at a new zoom / its mesh stage, time", "BM_MeshRedraw",
+         "BM_MeshStageWindow", "", false, 0.5},
+        {"preview of one wheel step on the mesh / a 60 Hz frame", "BM_PreviewPaint", "",
+         "preview_ms_over_frame", false, 0.5},
+        {"mesh stage fitted ahead (--fit) / as designed, time", "BM_MeshStageFitted",
+         "BM_MeshStageWindow", "", false, 1.3},
         {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
          "excess_1M_MiB", false, 1.0},
         {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
          "excess_4M_MiB", false, 1.0},
-        {"circle memory: 1M circles / 100k circles", "BM_CircleMemory", "", "growth_1M_over_100k",
-         false, 1.05},
+        {"circle memory beyond 24 bytes a circle, MiB (1M over 100k circles)", "BM_CircleMemory",
+         "", "excess_MiB", false, 1.0},
         {"mesh stage at 200% / at 100%, time", "BM_MeshStageDensity", "", "ratio2_over_ratio1",
          false, 1.5},
     });

@@ -26,6 +26,7 @@ public:
     void ShowPreview(double scale, QPointF offset);
     // Shows the new picture once it is complete.
     void EndPreview();
+    bool Previewing() const { return previewing_; }
 
 signals:
     // A press and release of the left button that moved less than the

@@ -218,4 +218,33 @@ TEST_F(ZoomTest, NewFilesStartDesignedOrFitted) {
     EXPECT_EQ(form->Edit1->text(), "1");
 }
 
+// While a big mesh is drawn anew the window goes on handling events: the
+// last picture is shown moved and scaled meanwhile, and steps that arrive
+// then are merged, the latest mapping winning.
+TEST_F(ZoomTest, StepsDuringTheRedrawOfABigMeshAreMerged) {
+    Choose(Packing(160, 160, true, "mesh.ini", false));
+    form->SetItemIndex(2);
+    ASSERT_GT(form->State().TrianglesDrawn, 50000u);
+    bool previewed = false;
+    int steps = 0;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        previewed = previewed || form->Image3->Previewing();
+        if (steps < 3 && form->Image3->Previewing()) {
+            ++steps;
+            Wheel(form->Image3, QPointF(100, 100), 120);  // inside the redraw under way
+        }
+    });
+    during.start();
+    const double scale = View().Scale;
+    Wheel(form->Image3, QPointF(100, 100), 120);
+    during.stop();
+    EXPECT_TRUE(previewed);
+    EXPECT_GE(steps, 1);
+    EXPECT_DOUBLE_EQ(View().Scale, scale * std::pow(ViewZoom::NotchFactor, 1 + steps));
+    EXPECT_FALSE(form->Image3->Previewing());
+    EXPECT_EQ(Shown(), DrawnAfresh());  // the last step's picture, complete
+}
+
 }  // namespace
