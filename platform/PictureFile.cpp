@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
+#include "SavedFile.h"
 #include "plotdata/LocatedError.h"
 
 namespace platform {
@@ -24,21 +24,8 @@ void WritePicture(const QImage& picture, const QString& path) {
     QImageWriter writer(&buffer, format);
     if (!writer.write(picture)) throw failed(writer.errorString());
 
-    // Written straight through, so that a write the disk cuts short is seen
-    // here (a buffered one can be lost without a word), and committed only
-    // when every byte is written: until then any file of that name is kept.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failed(file.errorString());
-    for (qint64 written = 0; written < encoded.size();) {
-        const qint64 n = file.write(encoded.constData() + written, encoded.size() - written);
-        if (n <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw failed(reason);
-        }
-        written += n;
-    }
-    if (!file.commit()) throw failed(file.errorString());
+    WriteWholeFile(path, QStringLiteral("picture"),
+                   [&](const ByteWriter& write) { write(encoded.constData(), encoded.size()); });
 }
 
 }  // namespace platform

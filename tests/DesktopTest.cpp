@@ -27,6 +27,7 @@
 #include "WindowFixture.h"
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
+#include "ui/DataExport.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ struct MenuItem {
     }
 };
 
-// Below the picture's items, the views' zoom.
+// Below the picture's items, the data's export and the views' zoom.
 const std::vector<MenuItem> kZoomItems = {{"", "", true},
                                           {"Zoom In", "Ctrl++", true},
                                           {"Zoom Out", "Ctrl+-", true},
@@ -422,6 +423,9 @@ const std::vector<MenuItem> kZoomItems = {{"", "", true},
                                           {"Fit Each New File", "", true}};
 
 std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
+    const bool drawn = items.front().enabled;
+    items.push_back({"", "", true});
+    items.push_back({"Export Data As" + QString(QChar(0x2026)), "", drawn});
     items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
     return items;
 }
@@ -642,6 +646,52 @@ TEST_F(WindowTest, TheSaveDialogStartsWhereAPictureWasLastSaved) {
     });
     form->Pictures->SaveAction()->trigger();
     EXPECT_EQ(folder, saved);
+}
+
+// "Export Data As…" writes what the last run read: a stopped run's circles
+// without the mesh of an earlier run; a failed export keeps the old file.
+TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
+    form->TrackBar1->setValue(0);
+    const QString folder = QString::fromStdString(dir.Folder());
+    const auto exported = [&](const QString& name) {
+        form->Exporter->SetNameChooser([&] { return folder + "/" + name; });
+        form->Exporter->ExportAction()->trigger();
+        QFile file(folder + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.read(400) : QByteArray();
+    };
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    EXPECT_TRUE(exported("whole.vtu").contains(R"(NumberOfPoints="5" NumberOfCells="3")"));
+
+    Soon([&] { form->Button2->click(); });
+    Choose(Packing(5, 5));
+    const int drawn = form->State().DrawnCount;
+    EXPECT_TRUE(
+        exported("stopped.vtu")
+            .contains(QString(R"(NumberOfPoints="%1" NumberOfCells="%1")").arg(drawn).toLatin1()));
+
+    const QString path = folder + "/full.vtu";
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    Choose(Packing(40, 40, true, "big.ini", false));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 4000;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    boxes.clear();
+    exported("full.vtu");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the data: ")) << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[0].where, "File: " + path);
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {

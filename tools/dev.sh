@@ -22,7 +22,10 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation xvfb xauth)
+packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
+# What the tests need besides: an X server for Qt's X11 options, VTK's own
+# reader for exported data.
+test_packages=(xvfb xauth python3-vtk9)
 cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
                 g++-aarch64-linux-gnu qemu-user googletest cmake make)
 
@@ -226,7 +229,7 @@ case "${1:-}" in
         exec "$root/build/ui/velmora"
         ;;
     test)
-        install_missing "${packages[@]}"
+        install_missing "${packages[@]}" "${test_packages[@]}"
         build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
         run_tests "$root/build"
         echo "== sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer)"

@@ -17,9 +17,19 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const QCommandLineOption fit(QStringLiteral("fit"),
                                  QStringLiteral("Shows each new file fitted to the view, as "
                                                 "\"Fit to Data\" does, from its first circle."));
+    const QCommandLineOption exportData(
+        QStringLiteral("export"),
+        QStringLiteral("Writes the file's data (circles and mesh, read as a run reads them) to "
+                       "the file that --output names, in VTK's format for ParaView (.vtu), "
+                       "without a window."));
+    const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
+                                    QStringLiteral("The file that --export writes."),
+                                    QStringLiteral("out"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
+    parser.addOption(exportData);
+    parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An input file to run at once, as if chosen "
                                                 "with \"Choose Input File\"."),
@@ -57,5 +67,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     }
     if (!files.isEmpty()) result.File = files.first();
     result.Fit = parser.isSet(fit);
+    result.Export = parser.isSet(exportData);
+    result.ExportTo = parser.value(output);
+    if (result.Export && (!result.File || result.ExportTo.isEmpty())) {
+        usageError(QStringLiteral("--export needs a file and --output."));
+    } else if (!result.Export && parser.isSet(output)) {
+        usageError(QStringLiteral("--output goes with --export."));
+    }
     return result;
 }

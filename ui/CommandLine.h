@@ -10,6 +10,10 @@ struct CommandLine {
     std::optional<QString> File;
     // --fit: every new file starts fitted to the view.
     bool Fit = false;
+    // --export FILE -o OUT: FILE's data written to OUT (a .vtu file), with
+    // no window.
+    bool Export = false;
+    QString ExportTo;
     // Set when the program ends at once, with this code after printing
     // Output to standard output and Errors to standard error.
     std::optional<int> ExitCode;

@@ -75,9 +75,9 @@ void PictureActions::ShowMenu(platform::ImageView* view, QPoint globalPosition) 
     QMenu menu(window_);
     menu.addAction(copy_);
     menu.addAction(save_);
-    if (!more_.isEmpty()) {
+    for (const QList<QAction*>& group : more_) {
         menu.addSeparator();
-        menu.addActions(more_);
+        menu.addActions(group);
     }
     menu.exec(globalPosition);
     menuView_ = nullptr;

@@ -31,8 +31,8 @@ public:
 
     // Adds a view's context menu.
     void AddView(platform::ImageView* view);
-    // Adds actions to the views' menu, below the picture's own.
-    void AddMenuActions(const QList<QAction*>& actions) { more_ += actions; }
+    // Adds a group of actions to the views' menu, below the picture's own.
+    void AddMenuActions(const QList<QAction*>& actions) { more_.append(actions); }
     // The menu of the view shown, for the Menu key.
     void ShowMenuOfShownView();
 
@@ -56,7 +56,7 @@ private:
     std::function<QString()> inputPath_;
     QAction* copy_;
     QAction* save_;
-    QList<QAction*> more_;
+    QList<QList<QAction*>> more_;
     platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
     NameChooser chooseName_;
     QString saveFolder_;  // where the last picture was saved

@@ -18,6 +18,7 @@
 #include <QSlider>
 
 #include "AboutUnit.h"
+#include "DataExport.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "ViewZoom.h"
@@ -187,6 +188,8 @@ void TForm1::BuildPictureActions() {
         this, [this] { return VisibleView(); }, [this] { return OpenDialog1->LastChosen(); });
     for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
+    Exporter = new DataExport(this, state_, [this] { return OpenDialog1->LastChosen(); });
+    Pictures->AddMenuActions({Exporter->ExportAction()});
     Pictures->AddMenuActions(Zoom->MenuActions());
 }
 
@@ -353,6 +356,7 @@ void TForm1::ShowCircles() {
         TForm1& form;
         ~RunGuard() {
             --form.runDepth_;
+            form.Exporter->UpdateAction();
             form.ShowProgress(true);  // what the run did after its last frame, too
         }
     } guard{*this};

@@ -11,6 +11,7 @@
 #include "platform/ImageView.h"
 #include "plotting/PlotRun.h"
 
+class DataExport;
 class OpenDialog;
 class PictureActions;
 class ViewZoom;
@@ -53,6 +54,8 @@ public:
     PictureActions* Pictures;
     // Zoom, pan and fit of the three views.
     ViewZoom* Zoom;
+    // The data of the last run, into a file for ParaView.
+    DataExport* Exporter;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;

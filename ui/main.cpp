@@ -4,6 +4,7 @@
 
 #include "AboutUnit.h"
 #include "CommandLine.h"
+#include "DataExport.h"
 #include "OpenDialog.h"
 #include "ViewZoom.h"
 #include "mAIN.h"
@@ -38,12 +39,16 @@ int main(int argc, char* argv[]) {
                                    platform::DisplayReachable(arguments));
     }
     if (Answered(command, argc, argv)) return *command.ExitCode;
+    if (command.Export) return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
 
     platform::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
     if (command.LeftToQt) {
         command = ParseCommandLine(QCoreApplication::arguments(), CommandLineStage::AfterQt);
         if (Answered(command, argc, argv)) return *command.ExitCode;
+        if (command.Export) {
+            return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
+        }
     }
 
     // The first window made is the main window: closing it ends the program.

@@ -1,0 +1,76 @@
+#include "DataExport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "platform/Console.h"
+#include "platform/Runtime.h"
+#include "platform/SavedFile.h"
+#include "plotdata/LocatedError.h"
+#include "plotting/VtkFile.h"
+
+namespace {
+
+void WriteData(const plotting::PlotState& state, const QString& path) {
+    platform::WriteWholeFile(path, QStringLiteral("data"), [&](const platform::ByteWriter& write) {
+        plotting::WriteVtkFile(state, write);
+    });
+}
+
+}  // namespace
+
+int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv) {
+    QString message, where;
+    try {
+        plotting::PlotState state;
+        plotting::ReadAsARun(QDir::toNativeSeparators(file).toStdString(), state);
+        WriteData(state, out);
+        return 0;
+    } catch (const plotdata::LocatedError& error) {
+        message = QString::fromUtf8(error.what());
+        where = QString::fromStdString(error.Where());
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QString lines = platform::ErrorBoxText(message) + QLatin1Char('\n');
+    if (!where.isEmpty()) lines += where + QLatin1Char('\n');
+    platform::PrintAnswer(QString(), lines, argc, argv);
+    return 1;
+}
+
+DataExport::DataExport(QWidget* window, const plotting::PlotState& state,
+                       std::function<QString()> inputPath)
+    : QObject(window),
+      window_(window),
+      state_(state),
+      inputPath_(std::move(inputPath)),
+      export_(new QAction(QStringLiteral("Export Data As") + QChar(0x2026), window)) {
+    connect(export_, &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { Export(); }); });
+    UpdateAction();
+}
+
+void DataExport::UpdateAction() { export_->setEnabled(state_.Drawn); }
+
+void DataExport::Export() {
+    if (!state_.Drawn) return;
+    // A run in progress halts here while the dialog is open.
+    const std::optional<QString> path = chooseName_ ? chooseName_() : RunDialog();
+    if (!path) return;
+    WriteData(state_, *path);
+}
+
+std::optional<QString> DataExport::RunDialog() {
+    QFileDialog dialog(window_, QStringLiteral("Export Data As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("VTK Unstructured Grid (*.vtu)"));
+    dialog.setDefaultSuffix(QStringLiteral("vtu"));
+    const QString input = inputPath_();
+    dialog.setDirectory(input.isEmpty() ? QDir::homePath() : QFileInfo(input).absolutePath());
+    if (!input.isEmpty()) dialog.selectFile(QFileInfo(input).completeBaseName() + ".vtu");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().first();
+}

@@ -1,0 +1,47 @@
+// The data of a run handed on to ParaView: a .vtu file of the circles and the
+// mesh, from the views' menu ("Export Data As…", what the last run read) or
+// from the command line (velmora --export FILE -o OUT.vtu, a whole file).
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "plotting/PlotRun.h"
+
+class QAction;
+class QWidget;
+
+// Reads `file` as a run does and writes its data to `out`: 0, or 1 with the
+// error box's two lines (the message and where) printed on standard error and
+// nothing written.
+int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv);
+
+class DataExport : public QObject {
+    Q_OBJECT
+public:
+    // `inputPath` gives the file of the last run, beside which the data is
+    // first written.
+    DataExport(QWidget* window, const plotting::PlotState& state,
+               std::function<QString()> inputPath);
+
+    QAction* ExportAction() const { return export_; }
+    // Enabled once a run has read something.
+    void UpdateAction();
+    // What the last run read, into a file the user names.
+    void Export();
+
+    // Replaces the dialog that asks where to write, for tests.
+    using NameChooser = std::function<std::optional<QString>()>;
+    void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
+
+private:
+    std::optional<QString> RunDialog();
+
+    QWidget* window_;
+    const plotting::PlotState& state_;
+    std::function<QString()> inputPath_;
+    QAction* export_;
+    NameChooser chooseName_;
+};
