@@ -17,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -219,6 +221,66 @@ void BM_MatplotlibTriplot(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MatplotlibTriplot)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// The program run as `velmora --export FILE -o OUT` (no display needed);
+// returns its peak resident memory in KiB, or -1.
+long ExportProcess(const std::string& path, const std::string& out) {
+    char program[] = VELMORA_PROGRAM;
+    char exportOption[] = "--export";
+    char outputOption[] = "-o";
+    std::string in = path, to = out;
+    char* arguments[] = {program, exportOption, in.data(), outputOption, to.data(), nullptr};
+    pid_t child = 0;
+    if (::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+// The 1M-triangle mesh written for ParaView, as a whole process.
+void BM_ExportProcess(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    const std::string out = (std::filesystem::temp_directory_path() / "velmora-bench.vtu").string();
+    for (auto _ : state) {
+        if (ExportProcess(path, out) < 0) {
+            state.SkipWithError("the export failed");
+            return;
+        }
+    }
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_ExportProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The 1 GB mesh of the README (15.2 million nodes, 30.4 million triangles),
+// made here and deleted after: the export's peak memory beyond its tables
+// (16 bytes a node, 12 a triangle) and beyond an export of a tiny mesh.
+// Only with VELMORA_BENCH_HUGE=1: making the file takes a minute.
+void BM_ExportMemory1GB(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_BENCH_HUGE")) {
+        state.SkipWithError("set VELMORA_BENCH_HUGE=1 to make and export the 1 GB mesh");
+        return;
+    }
+    const std::string tiny = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
+    const std::string huge = bench::PackingFile("velmora-bench-1g.ini", MeshOnly(3900, 3900));
+    const std::string out = (std::filesystem::temp_directory_path() / "velmora-bench.vtu").string();
+    for (auto _ : state) {
+        const long base = ExportProcess(tiny, out);
+        const long peak = ExportProcess(huge, out);
+        if (base < 0 || peak < 0) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        const double tables = 16.0 * 3900 * 3900 + 12.0 * 2 * 3899 * 3899;
+        state.counters["excess_MiB"] = ((peak - base) * 1024.0 - tables) / (1 << 20);
+    }
+    std::filesystem::remove(out);
+    std::filesystem::remove(huge);
+}
+BENCHMARK(BM_ExportMemory1GB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 10,000 circles at the fastest speed: the time spent outside the waits.
 void BM_CircleStageWindow(benchmark::State& state) {
@@ -444,6 +506,10 @@ int main(int argc, char** argv) {
          "preview_ms_over_frame", false, 0.5},
         {"mesh stage fitted ahead (--fit) / as designed, time", "BM_MeshStageFitted",
          "BM_MeshStageWindow", "", false, 1.3},
+        {"velmora --export of the mesh / the reader alone, time", "BM_ExportProcess",
+         "BM_MeshReaderOnly", "", false, 1.5},
+        {"export of the 1 GB mesh: memory beyond its tables, MiB", "BM_ExportMemory1GB", "",
+         "excess_MiB", false, 16.0},
         {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
          "excess_1M_MiB", false, 1.0},
         {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",

@@ -77,7 +77,8 @@ void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
 
 class Run {
 public:
-    Run(PlotState& state, PlotHost& host) : s_(state), host_(host), serial_(++state.RunSerial) {}
+    Run(PlotState& state, PlotHost& host)
+        : s_(state), host_(host), serial_(++state.RunSerial), draws_(host.Draws()) {}
 
     void Execute() {
         try {
@@ -146,7 +147,7 @@ private:
 
             s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+            if (draws_) DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -190,6 +191,10 @@ private:
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);
         s_.MeshBegun = true;
+        if (!draws_) {
+            s_.TrianglesDrawn = s_.Triangles.size();
+            return;
+        }
         for (const TriangleRow& t : s_.Triangles) {
             DrawTriangle(mesh, s_.View, Node(s_, t[0]), Node(s_, t[1]), Node(s_, t[2]));
             ++s_.TrianglesDrawn;
@@ -237,6 +242,7 @@ private:
     PlotState& s_;
     PlotHost& host_;
     const std::uint64_t serial_;
+    const bool draws_;
 };
 
 }  // namespace

@@ -41,6 +41,9 @@ public:
     // True once the window has been asked to close: a run ends at its next
     // pump point instead of drawing on for a window nobody sees.
     virtual bool Closing() = 0;
+    // False for a host that only wants the file read (an export): the run
+    // then reads as always and draws nothing.
+    virtual bool Draws() { return true; }
 };
 
 using TriangleRow = std::array<std::int32_t, 3>;  // node numbers, from 1

@@ -59,6 +59,7 @@ public:
     void Pump() override {}
     void Wait(int) override {}
     bool Closing() override { return false; }
+    bool Draws() override { return false; }
 
 private:
     class NoCanvas : public Canvas {

@@ -37,6 +37,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
 
     CommandLine result;
     const auto usageError = [&](const QString& message) {
+        result = CommandLine{};
         result.ExitCode = 2;
         result.Errors = message + QStringLiteral("\n\n") + parser.helpText();
     };
