@@ -47,11 +47,12 @@ private:
 // A host that draws nothing and never waits: the run only reads.
 class ReadingHost : public PlotHost {
 public:
+    ReadingHost(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
     Canvas& CirclesCanvas() override { return none_; }
     Canvas& CentersCanvas() override { return none_; }
     Canvas& MeshCanvas() override { return none_; }
-    std::int32_t ViewWidth() override { return 0; }
-    std::int32_t ViewHeight() override { return 0; }
+    std::int32_t ViewWidth() override { return width_; }
+    std::int32_t ViewHeight() override { return height_; }
     bool Running() override { return running_; }
     void SetRunning(bool running) override { running_ = running; }
     int SpeedPosition() override { return 0; }
@@ -74,13 +75,15 @@ private:
         void WideEllipse(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
         void WideLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
     } none_;
+    std::int32_t width_, height_;
     bool running_ = false;
 };
 
 }  // namespace
 
-void ReadAsARun(const std::string& path, PlotState& state) {
-    ReadingHost host;
+void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width,
+                std::int32_t height) {
+    ReadingHost host(width, height);
     state.InputFile.OpenInput(path);
     ShowCircles(state, host);
 }

@@ -109,7 +109,49 @@ TEST(CommandLineTest, Arguments) {
          2,
          nullptr,
          "",
-         "--output goes with --export."},
+         "--output goes with --export or --render."},
+        // A picture with no window
+        {"render",
+         {"velmora", "--render", "a.ini", "--view", "centers", "--size", "300x200", "--scale", "2",
+          "-o", "a.png"},
+         Before,
+         false,
+         -1,
+         "a.ini",
+         "",
+         ""},
+        {"render, unknown view",
+         {"velmora", "--render", "a.ini", "--view", "all", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--view is circles, centers or mesh."},
+        {"render, bad size",
+         {"velmora", "--render", "a.ini", "--size", "300", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--size is WxH, each from 1 to 20000."},
+        {"render, scale too large",
+         {"velmora", "--render", "a.ini", "--scale", "9", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--scale is a number from 1 to 8."},
+        {"view without render",
+         {"velmora", "a.ini", "--view", "mesh"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--view, --size and --scale go with --render."},
         // Unknown options may be Qt's: read again once Qt has taken its own,
         // but where no display can be reached Qt takes none.
         {"Qt's option",
@@ -233,6 +275,55 @@ TEST(CommandLineTest, QtTakesItsOwnOptions) {
     }
     server.terminate();
     server.waitForFinished(5000);
+}
+
+// velmora --render FILE -o OUT, with no display: the picture a view shows
+// once FILE has run through the window, pixel for pixel.
+TEST_F(WindowTest, RenderingWithoutAWindowDrawsWhatTheViewsShow) {
+    form->TrackBar1->setValue(0);
+    const QString file = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    Choose(file.toStdString());
+    const auto render = [&](const QStringList& arguments, QByteArray* output = nullptr) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.start(VELMORA_PROGRAM, QStringList{"--render", file} + arguments);
+        EXPECT_TRUE(program.waitForFinished(20000));
+        if (output != nullptr) *output = program.readAllStandardOutput();
+        return program.exitCode();
+    };
+    const QString folder = QString::fromStdString(dir.Folder());
+    const struct {
+        const char* view;
+        platform::ImageView* shown;
+    } views[] = {{"circles", form->Image1}, {"centers", form->Image2}, {"mesh", form->Image3}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        const QString out = folder + "/" + v.view + ".png";
+        EXPECT_EQ(render({"--view", v.view, "-o", out}), 0);
+        EXPECT_EQ(QImage(out).convertToFormat(QImage::Format_RGB32), v.shown->Canvas().Picture());
+    }
+    // PNG on standard output: the mesh view, for a file with a mesh
+    QByteArray png;
+    EXPECT_EQ(render({"-o", "-"}, &png), 0);
+    EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32),
+              form->Image3->Canvas().Picture());
+}
+
+TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
+    QProcess program;
+    testing_support::TempDir dir;
+    const QString out = QString::fromStdString(dir.Folder()) + "/broken.png";
+    program.start(VELMORA_PROGRAM, {"--render", VELMORA_EXAMPLES "/broken-record.ini", "--size",
+                                    "300x200", "-o", out});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+              "Invalid numeric input.\nLine 5, column 1: \"1,25\" is not a number (circle 4, "
+              "field x)\n");
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // What the open dialog would offer on its next showing.

@@ -25,10 +25,31 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file that --export writes."),
                                     QStringLiteral("out"));
+    const QCommandLineOption render(
+        QStringLiteral("render"),
+        QStringLiteral("Writes the picture a view shows once the file has run to the file that "
+                       "--output names (its extension gives the format; - writes PNG to "
+                       "standard output), without a window."));
+    const QCommandLineOption view(QStringLiteral("view"),
+                                  QStringLiteral("The view --render draws: circles, centers or "
+                                                 "mesh (the mesh when the file has one)."),
+                                  QStringLiteral("view"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("The size --render draws in view pixels, WxH "
+                                                 "(689x657)."),
+                                  QStringLiteral("WxH"));
+    const QCommandLineOption scale(QStringLiteral("scale"),
+                                   QStringLiteral("Pixels a view pixel for --render, as on a "
+                                                  "screen of that density (1)."),
+                                   QStringLiteral("ratio"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
     parser.addOption(exportData);
+    parser.addOption(render);
+    parser.addOption(view);
+    parser.addOption(size);
+    parser.addOption(scale);
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An input file to run at once, as if chosen "
@@ -69,11 +90,49 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     if (!files.isEmpty()) result.File = files.first();
     result.Fit = parser.isSet(fit);
     result.Export = parser.isSet(exportData);
+    result.Render = parser.isSet(render);
     result.ExportTo = parser.value(output);
-    if (result.Export && (!result.File || result.ExportTo.isEmpty())) {
+    const bool renderOptions = parser.isSet(view) || parser.isSet(size) || parser.isSet(scale);
+    if (result.Export && result.Render) {
+        usageError(QStringLiteral("--export and --render go one at a time."));
+    } else if (result.Export && (!result.File || result.ExportTo.isEmpty())) {
         usageError(QStringLiteral("--export needs a file and --output."));
-    } else if (!result.Export && parser.isSet(output)) {
-        usageError(QStringLiteral("--output goes with --export."));
+    } else if (result.Render && (!result.File || result.ExportTo.isEmpty())) {
+        usageError(QStringLiteral("--render needs a file and --output."));
+    } else if (!result.Export && !result.Render && parser.isSet(output)) {
+        usageError(QStringLiteral("--output goes with --export or --render."));
+    } else if (!result.Render && renderOptions) {
+        usageError(QStringLiteral("--view, --size and --scale go with --render."));
+    }
+    if (result.ExitCode || !result.Render) return result;
+
+    result.RenderView = parser.value(view);
+    const QStringList views{QStringLiteral("circles"), QStringLiteral("centers"),
+                            QStringLiteral("mesh")};
+    if (parser.isSet(view) && !views.contains(result.RenderView)) {
+        usageError(QStringLiteral("--view is circles, centers or mesh."));
+        return result;
+    }
+    if (parser.isSet(size)) {
+        const QStringList parts = parser.value(size).split(QLatin1Char('x'));
+        bool wide = false, high = false;
+        const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+        const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+        if (!wide || !high || width < 1 || height < 1 || width > 20000 || height > 20000) {
+            usageError(QStringLiteral("--size is WxH, each from 1 to 20000."));
+            return result;
+        }
+        result.RenderWidth = width;
+        result.RenderHeight = height;
+    }
+    if (parser.isSet(scale)) {
+        bool number = false;
+        const double ratio = parser.value(scale).toDouble(&number);
+        if (!number || !(ratio >= 1 && ratio <= 8)) {
+            usageError(QStringLiteral("--scale is a number from 1 to 8."));
+            return result;
+        }
+        result.RenderScale = ratio;
     }
     return result;
 }

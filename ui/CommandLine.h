@@ -13,7 +13,13 @@ struct CommandLine {
     // --export FILE -o OUT: FILE's data written to OUT (a .vtu file), with
     // no window.
     bool Export = false;
-    QString ExportTo;
+    // --render FILE -o OUT: the picture a view shows once FILE has run,
+    // written to OUT (- for PNG on standard output), with no window.
+    bool Render = false;
+    QString RenderView;  // circles, centers, mesh; empty: mesh if there is one
+    int RenderWidth = 689, RenderHeight = 657;
+    double RenderScale = 1;
+    QString ExportTo;  // OUT of --export and --render
     // Set when the program ends at once, with this code after printing
     // Output to standard output and Errors to standard error.
     std::optional<int> ExitCode;

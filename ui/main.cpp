@@ -6,6 +6,7 @@
 #include "CommandLine.h"
 #include "DataExport.h"
 #include "OpenDialog.h"
+#include "Render.h"
 #include "ViewZoom.h"
 #include "mAIN.h"
 #include "platform/Application.h"
@@ -40,6 +41,7 @@ int main(int argc, char* argv[]) {
     }
     if (Answered(command, argc, argv)) return *command.ExitCode;
     if (command.Export) return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
+    if (command.Render) return RenderFromCommandLine(command, argc, argv);
 
     platform::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
@@ -49,6 +51,7 @@ int main(int argc, char* argv[]) {
         if (command.Export) {
             return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
         }
+        if (command.Render) return RenderFromCommandLine(command, argc, argv);
     }
 
     // The first window made is the main window: closing it ends the program.

@@ -1,0 +1,72 @@
+#include "Render.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <cstdio>
+#include <memory>
+
+#include "ViewZoom.h"
+#include "platform/Console.h"
+#include "platform/ImageCanvas.h"
+#include "platform/PictureFile.h"
+#include "platform/Runtime.h"
+#include "plotdata/LocatedError.h"
+#include "plotting/VtkFile.h"
+
+int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
+    QString message, where;
+    try {
+        const int width = command.RenderWidth, height = command.RenderHeight;
+        plotting::PlotState state;
+        plotting::ReadAsARun(QDir::toNativeSeparators(*command.File).toStdString(), state, width,
+                             height);
+        if (command.Fit) {
+            state.View.FitTo(plotting::DrawnExtent(state), width, height, ViewZoom::FitMargin);
+        }
+        // The three views as the window draws them, at the same density.
+        std::vector<std::unique_ptr<platform::ImageCanvas>> views;
+        for (int i = 0; i < 3; ++i) {
+            views.push_back(std::make_unique<platform::ImageCanvas>(
+                [=] { return QSize(width, height); }, [&] { return command.RenderScale; }));
+        }
+        plotting::DrawAgain(state, *views[0], *views[1], *views[2]);
+        const QString name = command.RenderView;
+        const bool mesh = state.MeshBegun && !state.Triangles.empty();
+        const int index = name == QStringLiteral("circles")   ? 0
+                          : name == QStringLiteral("centers") ? 1
+                          : name == QStringLiteral("mesh")    ? 2
+                          : mesh                              ? 2
+                                                              : 0;
+        QImage picture = views[static_cast<std::size_t>(index)]->Picture();
+        if (picture.isNull()) {  // nothing was drawn: an empty view, white
+            picture = QImage(QSize(width, height) * command.RenderScale, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+        }
+        if (command.ExportTo == QStringLiteral("-")) {
+            QByteArray encoded;
+            QBuffer buffer(&encoded);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "png");
+            if (!writer.write(picture))
+                throw std::runtime_error(writer.errorString().toStdString());
+            if (std::fwrite(encoded.constData(), 1, static_cast<std::size_t>(encoded.size()),
+                            stdout) != static_cast<std::size_t>(encoded.size()) ||
+                std::fflush(stdout) != 0) {
+                throw std::runtime_error("Cannot write the picture to standard output");
+            }
+            return 0;
+        }
+        platform::WritePicture(picture, command.ExportTo);
+        return 0;
+    } catch (const plotdata::LocatedError& error) {
+        message = QString::fromUtf8(error.what());
+        where = QString::fromStdString(error.Where());
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    }
+    QString lines = platform::ErrorBoxText(message) + QLatin1Char('\n');
+    if (!where.isEmpty()) lines += where + QLatin1Char('\n');
+    platform::PrintAnswer(QString(), lines, argc, argv);
+    return 1;
+}
