@@ -45,4 +45,18 @@ public:
     virtual void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 };
 
+// A canvas that draws nothing: for views that are not wanted.
+class NullCanvas : public Canvas {
+public:
+    void SetPenColor(TColor) override {}
+    void SetBrushColor(TColor) override {}
+    void SetBrushStyle(BrushStyle) override {}
+    void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
+    void MoveTo(std::int32_t, std::int32_t) override {}
+    void LineTo(std::int32_t, std::int32_t) override {}
+    void WideEllipse(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
+    void WideLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
+};
+
 }  // namespace plotting

@@ -63,18 +63,7 @@ public:
     bool Draws() override { return false; }
 
 private:
-    class NoCanvas : public Canvas {
-    public:
-        void SetPenColor(TColor) override {}
-        void SetBrushColor(TColor) override {}
-        void SetBrushStyle(BrushStyle) override {}
-        void Rectangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-        void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
-        void MoveTo(std::int32_t, std::int32_t) override {}
-        void LineTo(std::int32_t, std::int32_t) override {}
-        void WideEllipse(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
-        void WideLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
-    } none_;
+    NullCanvas none_;
     std::int32_t width_, height_;
     bool running_ = false;
 };

@@ -326,6 +326,104 @@ TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// SVG and PDF pictures, rasterised by independent renderers (librsvg and
+// poppler) at the picture's size: the same shapes at the same places as the
+// raster picture. Away from edges the pixels are equal; every edge pixel of
+// either lies within a pixel of an edge pixel of the other.
+TEST(VectorPictureTest, IndependentRenderersDrawTheRasterPicture) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const auto run = [](const QString& program, const QStringList& arguments) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString()
+                          << ": " << process.readAllStandardError().toStdString();
+        }
+    };
+    // A mesh far larger than the view, clipped by it.
+    tools::PackingOptions big;
+    big.Rows = 14;
+    big.Cols = 14;
+    big.Radius = 0.4;
+    const QString clipped = folder + "/clipped.ini";
+    {
+        std::FILE* file = std::fopen(clipped.toLocal8Bit().constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        tools::WritePacking(big, file);
+        std::fclose(file);
+    }
+    const struct {
+        const char* name;
+        QString file;
+        const char* view;
+    } cases[] = {
+        {"the example, circles", VELMORA_EXAMPLES "/two-circles.ini", "circles"},
+        {"the example, centres", VELMORA_EXAMPLES "/two-circles.ini", "centers"},
+        {"hexagonal, circles", VELMORA_EXAMPLES "/hexagonal-packing.ini", "circles"},
+        {"hexagonal, mesh", VELMORA_EXAMPLES "/hexagonal-packing.ini", "mesh"},
+        {"clipped mesh", clipped, "mesh"},
+    };
+    const auto white = [](QRgb p) { return (p & 0xFFFFFF) == 0xFFFFFF; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString base = folder + "/" + c.view;
+        for (const char* suffix : {".png", ".svg", ".pdf"}) {
+            run(VELMORA_PROGRAM, {"--render", c.file, "--view", c.view, "-o", base + suffix});
+        }
+        run("xmllint", {"--noout", base + ".svg"});
+        run("qpdf", {"--check", base + ".pdf"});
+        run("rsvg-convert", {"-w", "689", "-h", "657", base + ".svg", "-o", base + "-svg.png"});
+        run("pdftoppm", {"-r", "72", "-png", "-singlefile", base + ".pdf", base + "-pdf"});
+        const QImage raster = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+        for (const char* renderer : {"-svg.png", "-pdf.png"}) {
+            SCOPED_TRACE(renderer);
+            const QImage vector = QImage(base + renderer).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(vector.size(), raster.size());
+            const auto nearEdge = [](const QImage& image, int x, int y, bool (*edge)(QRgb)) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const QPoint p(x + dx, y + dy);
+                        if (image.rect().contains(p) && edge(image.pixel(p))) return true;
+                    }
+                }
+                return false;
+            };
+            int unequal = 0, strayRaster = 0, strayVector = 0;
+            for (int y = 0; y < raster.height(); ++y) {
+                for (int x = 0; x < raster.width(); ++x) {
+                    const QRgb r = raster.pixel(x, y), v = vector.pixel(x, y);
+                    bool uniform = true;
+                    for (int dy = -1; dy <= 1 && uniform; ++dy) {
+                        for (int dx = -1; dx <= 1 && uniform; ++dx) {
+                            const QPoint p(x + dx, y + dy);
+                            uniform = !raster.rect().contains(p) || raster.pixel(p) == r;
+                        }
+                    }
+                    if (uniform && r != v) ++unequal;
+                    // an edge: anything not white, by a margin of the renderer's blending
+                    const auto inked = [](QRgb p) {
+                        return qRed(p) + qGreen(p) + qBlue(p) < 3 * 255 - 96;
+                    };
+                    if (!white(r) && !nearEdge(
+                                         vector, x, y, +[](QRgb p) { return p != 0xFFFFFFFFu; }))
+                        ++strayRaster;
+                    if (inked(v) &&
+                        !nearEdge(
+                            raster, x, y, +[](QRgb p) { return (p & 0xFFFFFF) != 0xFFFFFF; }))
+                        ++strayVector;
+                }
+            }
+            EXPECT_EQ(unequal, 0);
+            EXPECT_EQ(strayRaster, 0);
+            EXPECT_EQ(strayVector, 0);
+        }
+    }
+}
+
 // What the open dialog would offer on its next showing.
 QStringList Offered(TForm1& form) {
     QStringList offered;

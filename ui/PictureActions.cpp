@@ -96,7 +96,12 @@ void PictureActions::Save(platform::ImageView* view) {
     // drawn up to then is saved.
     const std::optional<QString> path = chooseName_ ? chooseName_() : RunSaveDialog();
     if (!path) return;
-    platform::WritePicture(view->Canvas().Picture(), *path);
+    const QString suffix = QFileInfo(*path).suffix().toLower();
+    if (writeVector_ && (suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf"))) {
+        writeVector_(view, *path);
+    } else {
+        platform::WritePicture(view->Canvas().Picture(), *path);
+    }
     saveFolder_ = QFileInfo(*path).absolutePath();
 }
 
@@ -106,6 +111,8 @@ std::optional<QString> PictureActions::RunSaveDialog() {
     QStringList types;
     for (const QByteArray& type : QImageWriter::supportedMimeTypes())
         types << QString::fromLatin1(type);
+    // As shapes, for documents: sharp at any size.
+    types << QStringLiteral("image/svg+xml") << QStringLiteral("application/pdf");
     dialog.setMimeTypeFilters(types);
     dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
     dialog.setDefaultSuffix(QStringLiteral("png"));

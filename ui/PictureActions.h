@@ -44,6 +44,10 @@ public:
     using NameChooser = std::function<std::optional<QString>()>;
     void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
 
+    // Who writes a vector picture (SVG, PDF) of a view, as shapes.
+    using VectorWriter = std::function<void(platform::ImageView* view, const QString& path)>;
+    void SetVectorWriter(VectorWriter writer) { writeVector_ = std::move(writer); }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -59,5 +63,6 @@ private:
     QList<QList<QAction*>> more_;
     platform::ImageView* menuView_ = nullptr;  // the view whose menu is open
     NameChooser chooseName_;
+    VectorWriter writeVector_;
     QString saveFolder_;  // where the last picture was saved
 };

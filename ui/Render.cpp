@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <cstdio>
 #include <memory>
@@ -11,8 +12,32 @@
 #include "platform/ImageCanvas.h"
 #include "platform/PictureFile.h"
 #include "platform/Runtime.h"
+#include "platform/SavedFile.h"
 #include "plotdata/LocatedError.h"
+#include "plotting/VectorCanvas.h"
 #include "plotting/VtkFile.h"
+
+bool IsVectorPicture(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf");
+}
+
+void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path) {
+    const auto format = QFileInfo(path).suffix().toLower() == QStringLiteral("pdf")
+                            ? plotting::VectorCanvas::Format::Pdf
+                            : plotting::VectorCanvas::Format::Svg;
+    platform::WriteWholeFile(
+        path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
+            plotting::VectorCanvas picture(format, state.Width, state.Height, write);
+            plotting::NullCanvas none;
+            const auto slot = [&](int i) -> plotting::Canvas& {
+                if (i == view) return picture;
+                return none;
+            };
+            plotting::DrawAgain(state, slot(0), slot(1), slot(2));
+            picture.Finish();
+        });
+}
 
 int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
     QString message, where;
@@ -24,13 +49,6 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         if (command.Fit) {
             state.View.FitTo(plotting::DrawnExtent(state), width, height, ViewZoom::FitMargin);
         }
-        // The three views as the window draws them, at the same density.
-        std::vector<std::unique_ptr<platform::ImageCanvas>> views;
-        for (int i = 0; i < 3; ++i) {
-            views.push_back(std::make_unique<platform::ImageCanvas>(
-                [=] { return QSize(width, height); }, [&] { return command.RenderScale; }));
-        }
-        plotting::DrawAgain(state, *views[0], *views[1], *views[2]);
         const QString name = command.RenderView;
         const bool mesh = state.MeshBegun && !state.Triangles.empty();
         const int index = name == QStringLiteral("circles")   ? 0
@@ -38,6 +56,17 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
                           : name == QStringLiteral("mesh")    ? 2
                           : mesh                              ? 2
                                                               : 0;
+        if (IsVectorPicture(command.ExportTo)) {
+            WriteVectorPicture(state, index, command.ExportTo);
+            return 0;
+        }
+        // The views as the window draws them, at the same density.
+        std::vector<std::unique_ptr<platform::ImageCanvas>> views;
+        for (int i = 0; i < 3; ++i) {
+            views.push_back(std::make_unique<platform::ImageCanvas>(
+                [=] { return QSize(width, height); }, [&] { return command.RenderScale; }));
+        }
+        plotting::DrawAgain(state, *views[0], *views[1], *views[2]);
         QImage picture = views[static_cast<std::size_t>(index)]->Picture();
         if (picture.isNull()) {  // nothing was drawn: an empty view, white
             picture = QImage(QSize(width, height) * command.RenderScale, QImage::Format_RGB32);

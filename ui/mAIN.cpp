@@ -21,6 +21,7 @@
 #include "DataExport.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
+#include "Render.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/Fonts.h"
@@ -187,6 +188,9 @@ void TForm1::BuildPictureActions() {
     Pictures = new PictureActions(
         this, [this] { return VisibleView(); }, [this] { return OpenDialog1->LastChosen(); });
     for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
+    Pictures->SetVectorWriter([this](platform::ImageView* view, const QString& path) {
+        WriteVectorPicture(state_, view == Image1 ? 0 : view == Image2 ? 1 : 2, path);
+    });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
     Exporter = new DataExport(this, state_, [this] { return OpenDialog1->LastChosen(); });
     Pictures->AddMenuActions({Exporter->ExportAction()});

@@ -1,0 +1,217 @@
+#include "VectorCanvas.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "PixelCanvas.h"
+
+namespace plotting {
+
+namespace {
+
+// Shortest text of a coordinate: whole, or with its halves.
+std::string Number(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+constexpr std::size_t FlushAt = 1 << 20;
+constexpr std::size_t SegmentsPerElement = 4096;
+
+}  // namespace
+
+std::size_t VectorCanvas::EdgeHash::operator()(const std::array<std::int64_t, 4>& e) const {
+    std::uint64_t h = 0x9E3779B97F4A7C15u;
+    for (const std::int64_t v : e) {
+        h ^= static_cast<std::uint64_t>(v) + 0x9E3779B97F4A7C15u + (h << 6) + (h >> 2);
+    }
+    return static_cast<std::size_t>(h);
+}
+
+VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t height,
+                           const ByteSink& write)
+    : format_(format), width_(width), height_(height), write_(write) {
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    if (format_ == Format::Svg) {
+        Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+            w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n");
+        return;
+    }
+    // One page of the view's size; the content stream's length follows it.
+    Put("%PDF-1.4\n");
+    offsets_.push_back(written_ + pending_.size());
+    Put("1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    offsets_.push_back(written_ + pending_.size());
+    Put("2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
+    offsets_.push_back(written_ + pending_.size());
+    Put("3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+        "] /Contents 4 0 R /Resources << >> >>\nendobj\n");
+    offsets_.push_back(written_ + pending_.size());
+    Put("4 0 obj\n<< /Length 5 0 R >>\nstream\n");
+    streamStart_ = written_ + pending_.size();
+    // y downwards, as in the views; lines one unit wide.
+    Put("1 0 0 -1 0 " + h + " cm 1 w\n");
+}
+
+VectorCanvas::~VectorCanvas() = default;
+
+void VectorCanvas::Put(const std::string& text) {
+    pending_ += text;
+    if (pending_.size() >= FlushAt) {
+        write_(pending_.data(), pending_.size());
+        written_ += pending_.size();
+        pending_.clear();
+    }
+}
+
+std::string VectorCanvas::Colour(TColor color, bool stroke) const {
+    const std::uint32_t rgb = PixelOf(color) & 0xFFFFFF;
+    const int r = static_cast<int>(rgb >> 16), g = static_cast<int>(rgb >> 8 & 0xFF),
+              b = static_cast<int>(rgb & 0xFF);
+    if (format_ == Format::Svg) {
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
+        return text;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f %.6f %.6f %s ", r / 255.0, g / 255.0, b / 255.0,
+                  stroke ? "RG" : "rg");
+    return text;
+}
+
+void VectorCanvas::EndLines() {
+    if (!inLines_) return;
+    inLines_ = false;
+    if (format_ == Format::Svg) {
+        Put("\"/>\n");
+    } else {
+        Put("S\n");
+    }
+}
+
+void VectorCanvas::Shape(bool ellipse, double x1, double y1, double x2, double y2) {
+    EndLines();
+    const double left = std::min(x1, x2), right = std::max(x1, x2);
+    const double top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (right - left < 1 || bottom - top < 1) return;  // as the pixels: nothing
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    // The pen's unit inside the edge: the outline runs half a unit in.
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = (right - left) / 2 - 0.5, ry = (bottom - top) / 2 - 0.5;
+    if (format_ == Format::Svg) {
+        const std::string paint = "\" fill=\"" + (fill ? Colour(brush_, false) : "none") +
+                                  "\" stroke=\"" + Colour(pen_, true) + "\"/>\n";
+        if (ellipse) {
+            Put("<ellipse cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" rx=\"" + Number(rx) +
+                "\" ry=\"" + Number(ry) + paint);
+        } else {
+            Put("<rect x=\"" + Number(left + 0.5) + "\" y=\"" + Number(top + 0.5) + "\" width=\"" +
+                Number(rx * 2) + "\" height=\"" + Number(ry * 2) + paint);
+        }
+        return;
+    }
+    std::string path = Colour(pen_, true) + (fill ? Colour(brush_, false) : "");
+    if (ellipse) {
+        // Four Bezier arcs, as close to the ellipse as a renderer draws it.
+        constexpr double K = 0.5522847498307936;
+        const auto p = [](double x, double y) { return Number(x) + " " + Number(y) + " "; };
+        path += p(cx + rx, cy) + "m ";
+        path += p(cx + rx, cy + K * ry) + p(cx + K * rx, cy + ry) + p(cx, cy + ry) + "c ";
+        path += p(cx - K * rx, cy + ry) + p(cx - rx, cy + K * ry) + p(cx - rx, cy) + "c ";
+        path += p(cx - rx, cy - K * ry) + p(cx - K * rx, cy - ry) + p(cx, cy - ry) + "c ";
+        path += p(cx + K * rx, cy - ry) + p(cx + rx, cy - K * ry) + p(cx + rx, cy) + "c h ";
+    } else {
+        path += Number(left + 0.5) + " " + Number(top + 0.5) + " " + Number(rx * 2) + " " +
+                Number(ry * 2) + " re ";
+    }
+    Put(path + (fill ? "B\n" : "S\n"));
+}
+
+void VectorCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    Shape(false, x1, y1, x2, y2);
+}
+
+void VectorCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    Shape(true, x1, y1, x2, y2);
+}
+
+void VectorCanvas::WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) {
+    Shape(true, static_cast<double>(x1), static_cast<double>(y1), static_cast<double>(x2),
+          static_cast<double>(y2));
+}
+
+void VectorCanvas::MoveTo(std::int32_t x, std::int32_t y) {
+    penX_ = x;
+    penY_ = y;
+}
+
+void VectorCanvas::LineTo(std::int32_t x, std::int32_t y) {
+    Segment(penX_, penY_, x, y);
+    penX_ = x;
+    penY_ = y;
+}
+
+void VectorCanvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    Segment(x0, y0, x1, y1);
+    penX_ = x1;
+    penY_ = y1;
+}
+
+void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (x0 == x1 && y0 == y1) return;
+    std::array<std::int64_t, 4> edge{x0, y0, x1, y1};
+    if (std::make_pair(x1, y1) < std::make_pair(x0, y0)) edge = {x1, y1, x0, y0};
+    if (!edges_.insert(edge).second) return;  // drawn already
+    if (inLines_ && (linesColour_ != pen_ || linesInElement_ >= SegmentsPerElement)) EndLines();
+    if (!inLines_) {
+        inLines_ = true;
+        linesColour_ = pen_;
+        linesInElement_ = 0;
+        if (format_ == Format::Svg) {
+            Put("<path fill=\"none\" stroke=\"" + Colour(pen_, true) + "\" d=\"");
+        } else {
+            Put(Colour(pen_, true));
+        }
+    }
+    ++linesInElement_;
+    // Between the centres of the end pixels.
+    const auto p = [](std::int64_t v) { return Number(static_cast<double>(v) + 0.5); };
+    if (format_ == Format::Svg) {
+        Put("M" + p(edge[0]) + " " + p(edge[1]) + "L" + p(edge[2]) + " " + p(edge[3]));
+    } else {
+        Put(p(edge[0]) + " " + p(edge[1]) + " m " + p(edge[2]) + " " + p(edge[3]) + " l ");
+    }
+}
+
+void VectorCanvas::Finish() {
+    if (finished_) return;
+    finished_ = true;
+    EndLines();
+    edges_ = {};
+    if (format_ == Format::Svg) {
+        Put("</svg>\n");
+    } else {
+        const std::uint64_t length = written_ + pending_.size() - streamStart_;
+        Put("endstream\nendobj\n");
+        offsets_.push_back(written_ + pending_.size());
+        Put("5 0 obj\n" + std::to_string(length) + "\nendobj\n");
+        const std::uint64_t xref = written_ + pending_.size();
+        std::string table = "xref\n0 6\n0000000000 65535 f \n";
+        for (const std::uint64_t offset : offsets_) {
+            char entry[24];
+            std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                          static_cast<unsigned long long>(offset));
+            table += entry;
+        }
+        Put(table + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+            "\n%%EOF\n");
+    }
+    write_(pending_.data(), pending_.size());
+    written_ += pending_.size();
+    pending_.clear();
+}
+
+}  // namespace plotting

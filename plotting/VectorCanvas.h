@@ -1,0 +1,71 @@
+// A canvas that writes its shapes as a vector picture, SVG or PDF, in view
+// units (one view pixel is one SVG user unit or one PDF point), with the
+// geometry of the pixel canvas at the designed scale: a box (X1, Y1, X2, Y2)
+// covers X1..X2 in continuous units, the pen's 1-unit rim lies inside its
+// edge, and a line joins the centres of its end pixels. A line drawn twice
+// (a mesh edge that two triangles share) is written once. The document is
+// written as the shapes come, in pieces, never held whole.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "Canvas.h"
+#include "VtkFile.h"
+
+namespace plotting {
+
+class VectorCanvas : public Canvas {
+public:
+    enum class Format { Svg, Pdf };
+
+    VectorCanvas(Format format, std::int32_t width, std::int32_t height, const ByteSink& write);
+    ~VectorCanvas() override;
+    VectorCanvas(const VectorCanvas&) = delete;
+    VectorCanvas& operator=(const VectorCanvas&) = delete;
+
+    // Ends the document; nothing may be drawn after.
+    void Finish();
+
+    void SetPenColor(TColor color) override { pen_ = color; }
+    void SetBrushColor(TColor color) override { brush_ = color; }
+    void SetBrushStyle(BrushStyle style) override { brushStyle_ = style; }
+    void Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) override;
+    void MoveTo(std::int32_t x, std::int32_t y) override;
+    void LineTo(std::int32_t x, std::int32_t y) override;
+    void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
+    void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
+
+private:
+    void Put(const std::string& text);
+    void EndLines();
+    void Shape(bool ellipse, double x1, double y1, double x2, double y2);
+    void Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    std::string Colour(TColor color, bool stroke) const;
+
+    Format format_;
+    std::int32_t width_, height_;
+    const ByteSink& write_;
+    std::string pending_;
+    std::uint64_t written_ = 0;      // bytes of the document so far
+    std::uint64_t streamStart_ = 0;  // PDF: where the page's content begins
+    TColor pen_ = 0x000000;
+    TColor brush_ = clWhite;
+    BrushStyle brushStyle_ = BrushStyle::Solid;
+    std::int64_t penX_ = 0, penY_ = 0;
+    bool inLines_ = false;
+    TColor linesColour_ = 0;
+    std::size_t linesInElement_ = 0;
+    struct EdgeHash {
+        std::size_t operator()(const std::array<std::int64_t, 4>& e) const;
+    };
+    std::unordered_set<std::array<std::int64_t, 4>, EdgeHash> edges_;
+    std::vector<std::uint64_t> offsets_;  // PDF: where objects 1 to 5 begin
+    bool finished_ = false;
+};
+
+}  // namespace plotting
