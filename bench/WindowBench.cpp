@@ -222,14 +222,14 @@ void BM_MatplotlibTriplot(benchmark::State& state) {
 }
 BENCHMARK(BM_MatplotlibTriplot)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// The program run as `velmora --export FILE -o OUT` (no display needed);
-// returns its peak resident memory in KiB, or -1.
-long ExportProcess(const std::string& path, const std::string& out) {
+// The program run as `velmora MODE FILE -o OUT` (--export or --render, no
+// display needed); returns its peak resident memory in KiB, or -1.
+long ProgramProcess(const char* mode, const std::string& path, const std::string& out) {
     char program[] = VELMORA_PROGRAM;
-    char exportOption[] = "--export";
+    std::string option = mode;
     char outputOption[] = "-o";
     std::string in = path, to = out;
-    char* arguments[] = {program, exportOption, in.data(), outputOption, to.data(), nullptr};
+    char* arguments[] = {program, option.data(), in.data(), outputOption, to.data(), nullptr};
     pid_t child = 0;
     if (::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) return -1;
     int status = 0;
@@ -240,6 +240,30 @@ long ExportProcess(const std::string& path, const std::string& out) {
     }
     return usage.ru_maxrss;
 }
+
+long ExportProcess(const std::string& path, const std::string& out) {
+    return ProgramProcess("--export", path, out);
+}
+
+// The mesh view of the 1M-triangle mesh rendered as a whole process, to PNG
+// (beside matplotlib's triplot) and to SVG (beside the PNG).
+void RenderProcess(benchmark::State& state, const char* suffix) {
+    const std::string path = MillionTriangles();
+    std::filesystem::path out = std::filesystem::temp_directory_path() / "velmora-bench";
+    out.replace_extension(suffix);
+    for (auto _ : state) {
+        if (ProgramProcess("--render", path, out.string()) < 0) {
+            state.SkipWithError("the rendering failed");
+            return;
+        }
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(out)) / 1e6;
+    std::filesystem::remove(out);
+}
+void BM_RenderPngProcess(benchmark::State& state) { RenderProcess(state, ".png"); }
+void BM_RenderSvgProcess(benchmark::State& state) { RenderProcess(state, ".svg"); }
+BENCHMARK(BM_RenderPngProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderSvgProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The 1M-triangle mesh written for ParaView, as a whole process.
 void BM_ExportProcess(benchmark::State& state) {
@@ -506,6 +530,10 @@ int main(int argc, char** argv) {
          "preview_ms_over_frame", false, 0.5},
         {"mesh stage fitted ahead (--fit) / as designed, time", "BM_MeshStageFitted",
          "BM_MeshStageWindow", "", false, 1.3},
+        {"velmora --render of the mesh to PNG / matplotlib triplot, time", "BM_RenderPngProcess",
+         "BM_MatplotlibTriplot", "", false, 0.1},
+        {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",
+         "BM_RenderPngProcess", "", false, 2.0},
         {"velmora --export of the mesh / the reader alone, time", "BM_ExportProcess",
          "BM_MeshReaderOnly", "", false, 1.5},
         {"export of the 1 GB mesh: memory beyond its tables, MiB", "BM_ExportMemory1GB", "",

@@ -1,6 +1,7 @@
 #include "VectorCanvas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <utility>
 
@@ -17,6 +18,12 @@ std::string Number(double v) {
     return text;
 }
 
+// A whole number as text, quicker than a general one.
+std::string Whole(std::int64_t v) {
+    char text[24];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
 constexpr std::size_t FlushAt = 1 << 20;
 constexpr std::size_t SegmentsPerElement = 4096;
 
@@ -30,14 +37,43 @@ std::size_t VectorCanvas::EdgeHash::operator()(const std::array<std::int64_t, 4>
     return static_cast<std::size_t>(h);
 }
 
+bool VectorCanvas::FirstTime(const std::array<std::int64_t, 4>& edge) {
+    constexpr std::int64_t Low = -32768, High = 32767;
+    const bool narrow =
+        std::all_of(edge.begin(), edge.end(), [](std::int64_t v) { return v >= Low && v <= High; });
+    if (!narrow) return wide_.insert(edge).second;
+    std::uint64_t key = 0;
+    for (const std::int64_t v : edge) key = key << 16 | static_cast<std::uint64_t>(v - Low);
+    ++key;  // never 0, which marks an empty place
+    if (2 * (packedCount_ + 1) > packed_.size()) {
+        std::vector<std::uint64_t> old = std::exchange(packed_, {});
+        packed_.assign(std::max<std::size_t>(1 << 16, old.size() * 2), 0);
+        packedCount_ = 0;
+        for (const std::uint64_t k : old) {
+            if (k == 0) continue;
+            std::size_t i = (k * 0x9E3779B97F4A7C15u) >> 20 & (packed_.size() - 1);
+            while (packed_[i] != 0) i = (i + 1) & (packed_.size() - 1);
+            packed_[i] = k;
+            ++packedCount_;
+        }
+    }
+    std::size_t i = (key * 0x9E3779B97F4A7C15u) >> 20 & (packed_.size() - 1);
+    for (; packed_[i] != 0; i = (i + 1) & (packed_.size() - 1)) {
+        if (packed_[i] == key) return false;
+    }
+    packed_[i] = key;
+    ++packedCount_;
+    return true;
+}
+
 VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t height,
                            const ByteSink& write)
     : format_(format), width_(width), height_(height), write_(write) {
     const std::string w = std::to_string(width), h = std::to_string(height);
     if (format_ == Format::Svg) {
         Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
-            w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n");
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"",
+            w, "\" height=\"", h, "\" viewBox=\"0 0 ", w, " ", h, "\">\n");
         return;
     }
     // One page of the view's size; the content stream's length follows it.
@@ -47,19 +83,18 @@ VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t heigh
     offsets_.push_back(written_ + pending_.size());
     Put("2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
     offsets_.push_back(written_ + pending_.size());
-    Put("3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+    Put("3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ", w, " ", h,
         "] /Contents 4 0 R /Resources << >> >>\nendobj\n");
     offsets_.push_back(written_ + pending_.size());
     Put("4 0 obj\n<< /Length 5 0 R >>\nstream\n");
     streamStart_ = written_ + pending_.size();
     // y downwards, as in the views; lines one unit wide.
-    Put("1 0 0 -1 0 " + h + " cm 1 w\n");
+    Put("1 0 0 -1 0 ", h, " cm 1 w\n");
 }
 
 VectorCanvas::~VectorCanvas() = default;
 
-void VectorCanvas::Put(const std::string& text) {
-    pending_ += text;
+void VectorCanvas::Flushed() {
     if (pending_.size() >= FlushAt) {
         write_(pending_.data(), pending_.size());
         written_ += pending_.size();
@@ -88,7 +123,7 @@ void VectorCanvas::EndLines() {
     if (format_ == Format::Svg) {
         Put("\"/>\n");
     } else {
-        Put("S\n");
+        Put("S Q\n");
     }
 }
 
@@ -102,32 +137,47 @@ void VectorCanvas::Shape(bool ellipse, double x1, double y1, double x2, double y
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = (right - left) / 2 - 0.5, ry = (bottom - top) / 2 - 0.5;
     if (format_ == Format::Svg) {
-        const std::string paint = "\" fill=\"" + (fill ? Colour(brush_, false) : "none") +
-                                  "\" stroke=\"" + Colour(pen_, true) + "\"/>\n";
+        const std::string fillColour = fill ? Colour(brush_, false) : std::string("none");
+        const std::string penColour = Colour(pen_, true);
         if (ellipse) {
-            Put("<ellipse cx=\"" + Number(cx) + "\" cy=\"" + Number(cy) + "\" rx=\"" + Number(rx) +
-                "\" ry=\"" + Number(ry) + paint);
+            Put("<ellipse cx=\"", Number(cx), "\" cy=\"", Number(cy), "\" rx=\"", Number(rx),
+                "\" ry=\"", Number(ry));
         } else {
-            Put("<rect x=\"" + Number(left + 0.5) + "\" y=\"" + Number(top + 0.5) + "\" width=\"" +
-                Number(rx * 2) + "\" height=\"" + Number(ry * 2) + paint);
+            Put("<rect x=\"", Number(left + 0.5), "\" y=\"", Number(top + 0.5), "\" width=\"",
+                Number(rx * 2), "\" height=\"", Number(ry * 2));
         }
+        Put("\" fill=\"", fillColour, "\" stroke=\"", penColour, "\"/>\n");
         return;
     }
-    std::string path = Colour(pen_, true) + (fill ? Colour(brush_, false) : "");
+    std::string path = Colour(pen_, true);
+    if (fill) path += Colour(brush_, false);
     if (ellipse) {
         // Four Bezier arcs, as close to the ellipse as a renderer draws it.
         constexpr double K = 0.5522847498307936;
-        const auto p = [](double x, double y) { return Number(x) + " " + Number(y) + " "; };
-        path += p(cx + rx, cy) + "m ";
-        path += p(cx + rx, cy + K * ry) + p(cx + K * rx, cy + ry) + p(cx, cy + ry) + "c ";
-        path += p(cx - K * rx, cy + ry) + p(cx - rx, cy + K * ry) + p(cx - rx, cy) + "c ";
-        path += p(cx - rx, cy - K * ry) + p(cx - K * rx, cy - ry) + p(cx, cy - ry) + "c ";
-        path += p(cx + K * rx, cy - ry) + p(cx + rx, cy - K * ry) + p(cx + rx, cy) + "c h ";
+        const auto p = [&path](double x, double y) {
+            path += Number(x);
+            path += ' ';
+            path += Number(y);
+            path += ' ';
+        };
+        p(cx + rx, cy);
+        path += "m ";
+        p(cx + rx, cy + K * ry), p(cx + K * rx, cy + ry), p(cx, cy + ry);
+        path += "c ";
+        p(cx - K * rx, cy + ry), p(cx - rx, cy + K * ry), p(cx - rx, cy);
+        path += "c ";
+        p(cx - rx, cy - K * ry), p(cx - K * rx, cy - ry), p(cx, cy - ry);
+        path += "c ";
+        p(cx + K * rx, cy - ry), p(cx + rx, cy - K * ry), p(cx + rx, cy);
+        path += "c h ";
     } else {
-        path += Number(left + 0.5) + " " + Number(top + 0.5) + " " + Number(rx * 2) + " " +
-                Number(ry * 2) + " re ";
+        for (const double v : {left + 0.5, top + 0.5, rx * 2, ry * 2}) {
+            path += Number(v);
+            path += ' ';
+        }
+        path += "re ";
     }
-    Put(path + (fill ? "B\n" : "S\n"));
+    Put(path, fill ? "B\n" : "S\n");
 }
 
 void VectorCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -164,25 +214,27 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
     if (x0 == x1 && y0 == y1) return;
     std::array<std::int64_t, 4> edge{x0, y0, x1, y1};
     if (std::make_pair(x1, y1) < std::make_pair(x0, y0)) edge = {x1, y1, x0, y0};
-    if (!edges_.insert(edge).second) return;  // drawn already
+    if (!FirstTime(edge)) return;  // written already
     if (inLines_ && (linesColour_ != pen_ || linesInElement_ >= SegmentsPerElement)) EndLines();
     if (!inLines_) {
         inLines_ = true;
         linesColour_ = pen_;
         linesInElement_ = 0;
+        // Lines join the centres of their end pixels: whole coordinates,
+        // half a unit on.
         if (format_ == Format::Svg) {
-            Put("<path fill=\"none\" stroke=\"" + Colour(pen_, true) + "\" d=\"");
+            Put("<path transform=\"translate(.5 .5)\" fill=\"none\" stroke=\"", Colour(pen_, true),
+                "\" d=\"");
         } else {
-            Put(Colour(pen_, true));
+            Put("q 1 0 0 1 .5 .5 cm ", Colour(pen_, true));
         }
     }
     ++linesInElement_;
-    // Between the centres of the end pixels.
-    const auto p = [](std::int64_t v) { return Number(static_cast<double>(v) + 0.5); };
     if (format_ == Format::Svg) {
-        Put("M" + p(edge[0]) + " " + p(edge[1]) + "L" + p(edge[2]) + " " + p(edge[3]));
+        Put("M", Whole(edge[0]), " ", Whole(edge[1]), "l", Whole(edge[2] - edge[0]), " ",
+            Whole(edge[3] - edge[1]));
     } else {
-        Put(p(edge[0]) + " " + p(edge[1]) + " m " + p(edge[2]) + " " + p(edge[3]) + " l ");
+        Put(Whole(edge[0]), " ", Whole(edge[1]), " m ", Whole(edge[2]), " ", Whole(edge[3]), " l ");
     }
 }
 
@@ -190,14 +242,15 @@ void VectorCanvas::Finish() {
     if (finished_) return;
     finished_ = true;
     EndLines();
-    edges_ = {};
+    packed_ = {};
+    wide_ = {};
     if (format_ == Format::Svg) {
         Put("</svg>\n");
     } else {
         const std::uint64_t length = written_ + pending_.size() - streamStart_;
         Put("endstream\nendobj\n");
         offsets_.push_back(written_ + pending_.size());
-        Put("5 0 obj\n" + std::to_string(length) + "\nendobj\n");
+        Put("5 0 obj\n", std::to_string(length), "\nendobj\n");
         const std::uint64_t xref = written_ + pending_.size();
         std::string table = "xref\n0 6\n0000000000 65535 f \n";
         for (const std::uint64_t offset : offsets_) {
@@ -206,7 +259,7 @@ void VectorCanvas::Finish() {
                           static_cast<unsigned long long>(offset));
             table += entry;
         }
-        Put(table + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+        Put(table, "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n", std::to_string(xref),
             "\n%%EOF\n");
     }
     write_(pending_.data(), pending_.size());

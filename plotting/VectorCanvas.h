@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -41,7 +42,13 @@ public:
     void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
 
 private:
-    void Put(const std::string& text);
+    // Appends the pieces to the document.
+    template <typename... Pieces>
+    void Put(const Pieces&... pieces) {
+        (pending_.append(std::string_view(pieces)), ...);
+        Flushed();
+    }
+    void Flushed();
     void EndLines();
     void Shape(bool ellipse, double x1, double y1, double x2, double y2);
     void Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -60,10 +67,15 @@ private:
     bool inLines_ = false;
     TColor linesColour_ = 0;
     std::size_t linesInElement_ = 0;
+    // The lines written so far, to write each once: ends within 16 bits
+    // packed into one word, in a flat table; any other in a set of its own.
+    bool FirstTime(const std::array<std::int64_t, 4>& edge);
+    std::vector<std::uint64_t> packed_;  // open addressing; 0 is empty
+    std::size_t packedCount_ = 0;
     struct EdgeHash {
         std::size_t operator()(const std::array<std::int64_t, 4>& e) const;
     };
-    std::unordered_set<std::array<std::int64_t, 4>, EdgeHash> edges_;
+    std::unordered_set<std::array<std::int64_t, 4>, EdgeHash> wide_;
     std::vector<std::uint64_t> offsets_;  // PDF: where objects 1 to 5 begin
     bool finished_ = false;
 };

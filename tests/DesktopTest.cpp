@@ -20,9 +20,11 @@
 #include <QUrl>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 #include "WindowFixture.h"
 #include "platform/Application.h"
@@ -310,6 +312,28 @@ TEST_F(WindowTest, RenderingWithoutAWindowDrawsWhatTheViewsShow) {
     EXPECT_EQ(render({"-o", "-"}, &png), 0);
     EXPECT_EQ(QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32),
               form->Image3->Canvas().Picture());
+}
+
+// Written to a device or a pipe, the data goes into it, which stays what it
+// was (a whole file renamed over /dev/null, as root, would replace it).
+TEST(CommandLineTest, WritingIntoADeviceOrAPipe) {
+    testing_support::TempDir dir;
+    const std::string fifo = dir.Folder() + "/pipe.vtu";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile pipe(QString::fromStdString(fifo));
+        if (pipe.open(QIODevice::ReadOnly)) received = pipe.readAll();
+    });
+    QProcess program;
+    program.start(VELMORA_PROGRAM, {"--export", VELMORA_EXAMPLES "/two-circles.ini", "-o",
+                                    QString::fromStdString(fifo)});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    reader.join();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(received.startsWith("<?xml")) << received.left(40).toStdString();
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(fifo)).exists());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(fifo)).isFile());  // still the pipe
 }
 
 TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
