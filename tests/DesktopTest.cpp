@@ -932,6 +932,33 @@ TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
     EXPECT_EQ(old.readAll(), "old");
 }
 
+// In the save dialog, the type box decides the format of a bare name.
+TEST_F(WindowTest, TheSaveDialogsTypeBoxChoosesSvgOrPdf) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const QString folder = QString::fromStdString(dir.Folder());
+    form->Pictures->SetNameChooser(nullptr);
+    for (const char* type : {"image/svg+xml", "application/pdf"}) {
+        SCOPED_TRACE(type);
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->mimeTypeFilters().contains(type));
+            dialog->selectMimeTypeFilter(type);
+            emit dialog->filterSelected(dialog->selectedNameFilter());  // as the type box does
+            dialog->selectFile(folder + "/typed");
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        form->Pictures->SaveAction()->trigger();
+    }
+    EXPECT_TRUE(boxes.empty());
+    QFile svg(folder + "/typed.svg"), pdf(folder + "/typed.pdf");
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(svg.readAll().contains("<svg"));
+    EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+}
+
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which writes into any folder whatever its permissions";

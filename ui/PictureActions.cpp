@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeDatabase>
 
 #include "platform/ImageView.h"
 #include "platform/PictureFile.h"
@@ -115,7 +116,13 @@ std::optional<QString> PictureActions::RunSaveDialog() {
     types << QStringLiteral("image/svg+xml") << QStringLiteral("application/pdf");
     dialog.setMimeTypeFilters(types);
     dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
-    dialog.setDefaultSuffix(QStringLiteral("png"));
+    // A bare name gets the extension of the type chosen in the type box.
+    const auto followType = [&dialog] {
+        const QMimeType type = QMimeDatabase().mimeTypeForName(dialog.selectedMimeTypeFilter());
+        dialog.setDefaultSuffix(type.isValid() ? type.preferredSuffix() : QStringLiteral("png"));
+    };
+    followType();
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, followType);
     // Beside the input file, until a picture has been saved elsewhere.
     const QString input = inputPath_();
     const QString folder = !saveFolder_.isEmpty() ? saveFolder_
