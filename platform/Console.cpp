@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+
 #include <memory>
+#include "Runtime.h"
+#include "plotdata/LocatedError.h"
 
 #ifdef Q_OS_WIN
 #include "ConsoleWin32.h"
@@ -41,6 +44,16 @@ void PrintAnswer(const QString& output, const QString& errors, int& argc, char**
     std::fputs(output.toLocal8Bit().constData(), stdout);
     std::fputs(errors.toLocal8Bit().constData(), stderr);
 #endif
+}
+
+void PrintError(const std::exception& error, int& argc, char** argv) {
+    QString lines = ErrorBoxText(QString::fromUtf8(error.what())) + QLatin1Char('\n');
+    if (const auto* located = dynamic_cast<const plotdata::LocatedError*>(&error)) {
+        if (!located->Where().empty()) {
+            lines += QString::fromStdString(located->Where()) + QLatin1Char('\n');
+        }
+    }
+    PrintAnswer(QString(), lines, argc, argv);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <exception>
 
 namespace platform {
 
@@ -17,5 +18,9 @@ bool DisplayReachable(const QStringList& arguments);
 // output was sent, and else into a message box (`argc` and `argv` make the
 // application object that shows it).
 void PrintAnswer(const QString& output, const QString& errors, int& argc, char** argv);
+
+// Prints a failure as the error box would show it, in its two lines (the
+// message, and where it lies when it can say), on standard error.
+void PrintError(const std::exception& error, int& argc, char** argv);
 
 }  // namespace platform

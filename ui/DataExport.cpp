@@ -9,7 +9,6 @@
 #include "platform/Console.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
-#include "plotdata/LocatedError.h"
 #include "plotting/VtkFile.h"
 
 namespace {
@@ -23,21 +22,14 @@ void WriteData(const plotting::PlotState& state, const QString& path) {
 }  // namespace
 
 int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv) {
-    QString message, where;
     try {
         plotting::PlotState state;
         plotting::ReadAsARun(QDir::toNativeSeparators(file).toStdString(), state);
         WriteData(state, out);
         return 0;
-    } catch (const plotdata::LocatedError& error) {
-        message = QString::fromUtf8(error.what());
-        where = QString::fromStdString(error.Where());
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        platform::PrintError(error, argc, argv);
     }
-    QString lines = platform::ErrorBoxText(message) + QLatin1Char('\n');
-    if (!where.isEmpty()) lines += where + QLatin1Char('\n');
-    platform::PrintAnswer(QString(), lines, argc, argv);
     return 1;
 }
 

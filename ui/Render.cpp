@@ -13,7 +13,6 @@
 #include "platform/PictureFile.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
-#include "plotdata/LocatedError.h"
 #include "plotting/VectorCanvas.h"
 #include "plotting/VtkFile.h"
 
@@ -40,7 +39,6 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
 }
 
 int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
-    QString message, where;
     try {
         const int width = command.RenderWidth, height = command.RenderHeight;
         plotting::PlotState state;
@@ -88,14 +86,8 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         }
         platform::WritePicture(picture, command.ExportTo);
         return 0;
-    } catch (const plotdata::LocatedError& error) {
-        message = QString::fromUtf8(error.what());
-        where = QString::fromStdString(error.Where());
     } catch (const std::exception& error) {
-        message = QString::fromUtf8(error.what());
+        platform::PrintError(error, argc, argv);
     }
-    QString lines = platform::ErrorBoxText(message) + QLatin1Char('\n');
-    if (!where.isEmpty()) lines += where + QLatin1Char('\n');
-    platform::PrintAnswer(QString(), lines, argc, argv);
     return 1;
 }
