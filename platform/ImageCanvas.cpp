@@ -13,6 +13,12 @@ ImageCanvas::ImageCanvas(std::function<QSize()> size, std::function<qreal()> rat
       ratio_(std::move(ratio)) {}
 
 plotting::PixelRows ImageCanvas::Rows() {
+    // The rows of the last shape, while the picture is its own still: asked
+    // for before every line of a mesh, they rarely change.
+    if (!followScreen_ && rows_.Bits != nullptr && image_.isDetached() &&
+        image_.constBits() == reinterpret_cast<const uchar*>(rows_.Bits)) {
+        return rows_;
+    }
     if (followScreen_) {
         followScreen_ = false;
         if (HasPicture() && image_.devicePixelRatio() != ratio_()) image_ = QImage();
@@ -29,9 +35,10 @@ plotting::PixelRows ImageCanvas::Rows() {
     }
     // bits() detaches a picture someone else shares, so drawing never changes
     // a copy taken earlier.
-    return {reinterpret_cast<std::uint32_t*>(image_.bits()),
-            image_.bytesPerLine() / static_cast<std::int64_t>(sizeof(QRgb)), image_.width(),
-            image_.height(), image_.devicePixelRatio()};
+    rows_ = {reinterpret_cast<std::uint32_t*>(image_.bits()),
+             image_.bytesPerLine() / static_cast<std::int64_t>(sizeof(QRgb)), image_.width(),
+             image_.height(), image_.devicePixelRatio()};
+    return rows_;
 }
 
 void ImageCanvas::FollowScreen() { followScreen_ = true; }

@@ -51,6 +51,7 @@ private:
     std::function<qreal()> ratio_;
     QImage image_;
     QImage shown_;
+    plotting::PixelRows rows_;  // of image_, as last handed out
     QSize viewSize_;
     bool followScreen_ = false;
 };

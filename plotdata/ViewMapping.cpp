@@ -79,7 +79,7 @@ std::int64_t RoundToInteger(Binary value) {
 
 }  // namespace
 
-std::int64_t ScaledOffset(double value, Origin origin) {
+std::int64_t ScaledOffsetExactly(double value, Origin origin) {
     if (std::isnan(value)) return 0;
     if (std::fabs(value) >= static_cast<double>(WideLimit)) {
         return value < 0 ? -WideLimit : WideLimit;
@@ -129,19 +129,9 @@ std::int64_t ScaledBy(double value, double origin, double scale) {
 
 }  // namespace
 
-WidePoint ViewMapping::WidePointToView(double x, double y) const {
-    // The scaled offset is rounded once, before the (integer) centre is added.
-    if (DesignedScale()) {
-        return {ScaledOffset(x, Origin::One) + CenterX + PanX,
-                CenterY + PanY - ScaledOffset(y, Origin::Zero)};
-    }
+WidePoint ViewMapping::ZoomedPointToView(double x, double y) const {
     return {ScaledBy(x, WorldX, Scale) + CenterX + PanX,
             CenterY + PanY - ScaledBy(y, WorldY, Scale)};
-}
-
-ViewPoint ViewMapping::PointToView(double x, double y) const {
-    const WidePoint p = WidePointToView(x, y);
-    return {ClampToView(p.X), ClampToView(p.Y)};
 }
 
 std::int64_t ViewMapping::WideLengthToView(double length) const {

@@ -2,6 +2,7 @@
 // and the pixels of the views (origin top left, y downwards).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,21 @@ std::int32_t RoundToView(double value);
 // to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
 // gives the clamped true position. NaN maps to 0.
 enum class Origin { Zero, One };  // OriginY and lengths; OriginX
-std::int64_t ScaledOffset(double value, Origin origin);
+std::int64_t ScaledOffsetExactly(double value, Origin origin);
+inline std::int64_t ScaledOffset(double value, Origin origin) {
+    // Quickly, in doubles: the product lies within |product| * 2^-51 of the
+    // true one, as the extended one does, so unless it lies that close to a
+    // half both round to the same integer. Only near halves (and far out)
+    // is the exact emulation needed.
+    const double product = (value - (origin == Origin::One ? 1.0 : 0.0)) * PixelsPerUnit;
+    if (std::fabs(product) < 1099511627776.0) {  // 2^40
+        const double rounded = std::nearbyint(product);
+        if (std::fabs(product - rounded) < 0.5 - 1.0 / 512) {
+            return static_cast<std::int64_t>(rounded);
+        }
+    }
+    return ScaledOffsetExactly(value, origin);
+}
 
 // A view position that may lie beyond the 32-bit range, for a view zoomed
 // far in or a world point far out: within +-2^40 on either axis.
@@ -95,14 +110,30 @@ struct ViewMapping {
     void Pan(std::int64_t dx, std::int64_t dy);
 
     // Positions and lengths clamped to the 32-bit range.
-    ViewPoint PointToView(double x, double y) const;
+    ViewPoint PointToView(double x, double y) const {
+        const WidePoint p = WidePointToView(x, y);
+        return {Clamped(p.X), Clamped(p.Y)};
+    }
     std::int32_t LengthToView(double length) const;
     // The same unclamped, but to +-2^40 beyond the centre.
-    WidePoint WidePointToView(double x, double y) const;
+    WidePoint WidePointToView(double x, double y) const {
+        // The scaled offset is rounded once, before the (integer) centre is added.
+        if (DesignedScale()) {
+            return {ScaledOffset(x, Origin::One) + CenterX + PanX,
+                    CenterY + PanY - ScaledOffset(y, Origin::Zero)};
+        }
+        return ZoomedPointToView(x, y);
+    }
     std::int64_t WideLengthToView(double length) const;
 
     double ViewToWorldX(double X) const;
     double ViewToWorldY(double Y) const;
+
+private:
+    WidePoint ZoomedPointToView(double x, double y) const;
+    static std::int32_t Clamped(std::int64_t v) {
+        return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+    }
 };
 
 // A world value as the pointer read-out shows it: the general number format,

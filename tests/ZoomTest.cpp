@@ -222,9 +222,9 @@ TEST_F(ZoomTest, NewFilesStartDesignedOrFitted) {
 // last picture is shown moved and scaled meanwhile, and steps that arrive
 // then are merged, the latest mapping winning.
 TEST_F(ZoomTest, StepsDuringTheRedrawOfABigMeshAreMerged) {
-    Choose(Packing(160, 160, true, "mesh.ini", false));
+    Choose(Packing(400, 400, true, "mesh.ini", false));  // a redraw of well over 8 ms
     form->SetItemIndex(2);
-    ASSERT_GT(form->State().TrianglesDrawn, 50000u);
+    ASSERT_GT(form->State().TrianglesDrawn, 300000u);
     bool previewed = false;
     int steps = 0;
     QTimer during;
