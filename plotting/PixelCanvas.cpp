@@ -339,19 +339,16 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
     const std::int64_t first = std::max<std::int64_t>(Ceil(ca0 - half - 0.5), 0);
     const std::int64_t last = std::min(Ceil(ca1 + half - 0.5) - 1, majorLimit - 1);
     const std::uint32_t pen = PixelOf(pen_);
+    // One step along is `along` pixels in memory, one across `across`.
+    const std::int64_t along = steep ? rows_.Stride : 1, acrossStep = steep ? 1 : rows_.Stride;
     std::int64_t lo = INT64_MAX, hi = INT64_MIN;
     for (std::int64_t a = first; a <= last; ++a) {
         const double at = std::clamp(static_cast<double>(a) + 0.5, ca0, ca1);
         const std::int64_t across = Ceil(cb0 + (at - ca0) * slope - half - 0.5);
         const std::int64_t from = std::max<std::int64_t>(across, 0);
         const std::int64_t to = std::min(across + width, minorLimit) - 1;
-        for (std::int64_t b = from; b <= to; ++b) {
-            if (steep) {
-                rows_.Bits[a * rows_.Stride + b] = pen;
-            } else {
-                rows_.Bits[b * rows_.Stride + a] = pen;
-            }
-        }
+        std::uint32_t* pixel = rows_.Bits + a * along + from * acrossStep;
+        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) *pixel = pen;
         if (from <= to) {
             lo = std::min(lo, from);
             hi = std::max(hi, to);

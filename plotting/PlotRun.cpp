@@ -281,24 +281,13 @@ plotdata::WorldBox FileExtent(const std::string& path) {
         const std::int32_t n = reader.ReadInteger(), m = reader.ReadInteger();
         reader.EndRecord();
         if (n <= 0 || m <= 0) return box;
-        std::vector<WorldNode> nodes;
-        nodes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
-            static_cast<std::uint64_t>(n), reader.RemainingBytes() / 4 + 1)));
+        // The nodes, without the triangles that use them: a second read of a
+        // whole mesh would cost as much again, and a node no triangle uses
+        // is rare.
         for (std::int32_t k = 0; k < n && !reader.AtEnd(); ++k) {
             const double x = reader.ReadReal(), y = reader.ReadReal();
             reader.EndRecord();
-            nodes.push_back({x, y});
-        }
-        for (std::int32_t t = 0; t < m && !reader.AtEnd(); ++t) {
-            TriangleRow row;
-            for (auto& node : row) node = reader.ReadInteger();
-            reader.EndRecord();
-            for (const std::int32_t node : row) {
-                if (node < 1 || node > n) return box;  // the run ends here
-                const auto k = static_cast<std::size_t>(node - 1);
-                const WorldNode& p = k < nodes.size() ? nodes[k] : PlotState::MissingNode;
-                box.Add(p.X, p.Y);
-            }
+            box.Add(x, y);
         }
     } catch (const std::exception&) {
         // What could be read counts; the run itself will say what is wrong.

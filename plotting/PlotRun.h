@@ -83,8 +83,9 @@ struct PlotState {
 // What the latest run has drawn so far: its circles with their rims, their
 // centres, and the nodes of the triangles drawn.
 plotdata::WorldBox DrawnExtent(const PlotState& state);
-// The same for a whole file, as a run would draw it to its end: read ahead,
-// as far as it can be read, without a word about what is wrong with it.
+// The same for a whole file, as a run would draw it to its end, read ahead
+// as far as it can be read, without a word about what is wrong with it; of
+// the mesh, every node the file holds counts.
 plotdata::WorldBox FileExtent(const std::string& path);
 
 // Draws on the three canvases what the latest run has drawn so far, at the

@@ -18,12 +18,6 @@ std::string Number(double v) {
     return text;
 }
 
-// A whole number as text, quicker than a general one.
-std::string Whole(std::int64_t v) {
-    char text[24];
-    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
-}
-
 constexpr std::size_t FlushAt = 1 << 20;
 constexpr std::size_t SegmentsPerElement = 4096;
 
@@ -230,12 +224,34 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
         }
     }
     ++linesInElement_;
+    std::string& line = line_;
+    line.clear();
+    const auto number = [&line](std::int64_t v) {
+        char digits[24];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
     if (format_ == Format::Svg) {
-        Put("M", Whole(edge[0]), " ", Whole(edge[1]), "l", Whole(edge[2] - edge[0]), " ",
-            Whole(edge[3] - edge[1]));
+        line += 'M';
+        number(edge[0]);
+        line += ' ';
+        number(edge[1]);
+        line += 'l';
+        number(edge[2] - edge[0]);
+        line += ' ';
+        number(edge[3] - edge[1]);
     } else {
-        Put(Whole(edge[0]), " ", Whole(edge[1]), " m ", Whole(edge[2]), " ", Whole(edge[3]), " l ");
+        for (const int k : {0, 1}) {
+            number(edge[k]);
+            line += ' ';
+        }
+        line += "m ";
+        for (const int k : {2, 3}) {
+            number(edge[k]);
+            line += ' ';
+        }
+        line += "l ";
     }
+    Put(line);
 }
 
 void VectorCanvas::Finish() {

@@ -58,6 +58,7 @@ private:
     std::int32_t width_, height_;
     const ByteSink& write_;
     std::string pending_;
+    std::string line_;               // a line's text, made again for each
     std::uint64_t written_ = 0;      // bytes of the document so far
     std::uint64_t streamStart_ = 0;  // PDF: where the page's content begins
     TColor pen_ = 0x000000;

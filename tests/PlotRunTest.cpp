@@ -362,11 +362,12 @@ TEST_F(PlotRunTest, ExtentOfWhatWasDrawnAndOfAWholeFile) {
     EXPECT_EQ(drawn.MaxX, 6);
     EXPECT_EQ(drawn.MinY, -7);
     EXPECT_EQ(drawn.MaxY, 5);
+    // read ahead: every node the file holds, node 3 too
     const plotdata::WorldBox whole = plotting::FileExtent(dir.Write("whole.ini", file));
     EXPECT_EQ(whole.MinX, drawn.MinX);
-    EXPECT_EQ(whole.MaxX, drawn.MaxX);
+    EXPECT_EQ(whole.MaxX, 100);
     EXPECT_EQ(whole.MinY, drawn.MinY);
-    EXPECT_EQ(whole.MaxY, drawn.MaxY);
+    EXPECT_EQ(whole.MaxY, 100);
     // a broken file: what can be read before the fault
     const plotdata::WorldBox broken =
         plotting::FileExtent(dir.Write("broken.ini", "2\n4 4 1\n1 y 0\n"));
