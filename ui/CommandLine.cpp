@@ -23,7 +23,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                        "the file that --output names, in VTK's format for ParaView (.vtu), "
                        "without a window."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The file that --export writes."),
+                                    QStringLiteral("The file that --export or --render writes."),
                                     QStringLiteral("out"));
     const QCommandLineOption render(
         QStringLiteral("render"),
