@@ -327,6 +327,12 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
     }
     const double scale = rows_.Scale;
     const std::int64_t width = PenWidth();
+    constexpr std::int64_t Near = std::int64_t{1} << 24;
+    if (static_cast<double>(width) == scale && std::abs(a0) < Near && std::abs(a1) < Near &&
+        std::abs(b0) < Near && std::abs(b1) < Near) {
+        WholeScaledLine(steep, a0, b0, a1, b1, width);
+        return;
+    }
     const double half = static_cast<double>(width) / 2;
     const auto centre = [scale](std::int64_t v) { return (static_cast<double>(v) + 0.5) * scale; };
     const double ca0 = centre(a0), ca1 = centre(a1), cb0 = centre(b0);
@@ -352,6 +358,66 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
         if (from <= to) {
             lo = std::min(lo, from);
             hi = std::max(hi, to);
+        }
+    }
+    if (lo > hi) return;
+    if (steep) {
+        Touch(lo, first, hi, last);
+    } else {
+        Touch(first, lo, last, hi);
+    }
+}
+
+// The same line at a whole scale s (the pen s pixels wide), in integers: the
+// pixel a along it lies k/2 pixels past the start's centre, k = 2a + 1 -
+// (2 a0 + 1) s clamped to the line, and its first pixel across is
+// b0 s + ceil((k db - da) / (2 da)), stepped without a division.
+void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, std::int64_t a1,
+                                  std::int64_t b1, std::int64_t s) {
+    const std::int64_t da = a1 - a0, db = b1 - b0, d = 2 * da;
+    const std::int64_t majorLimit = steep ? rows_.Height : rows_.Width;
+    const std::int64_t minorLimit = steep ? rows_.Width : rows_.Height;
+    const std::int64_t first = std::max<std::int64_t>(a0 * s, 0);
+    const std::int64_t last = std::min(a1 * s + s - 1, majorLimit - 1);
+    if (first > last) return;
+    const std::int64_t along = steep ? rows_.Stride : 1, acrossStep = steep ? 1 : rows_.Stride;
+    const std::uint32_t pen = PixelOf(pen_);
+    const std::int64_t kLast = 2 * da * s;
+    // ceil(n / d) for d > 0, and what it leaves: q d - n in [0, d).
+    const auto ceilDiv = [d](std::int64_t n, std::int64_t& rest) {
+        std::int64_t q = n / d;
+        if (q * d < n) ++q;
+        rest = q * d - n;
+        return q;
+    };
+    std::int64_t k = std::clamp(2 * first + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);
+    std::int64_t rest = 0;
+    std::int64_t q = ceilDiv(k * db - da, rest);
+    std::int64_t lo = INT64_MAX, hi = INT64_MIN;
+    for (std::int64_t a = first; a <= last; ++a) {
+        const std::int64_t across = b0 * s + q;
+        const std::int64_t from = std::max<std::int64_t>(across, 0);
+        const std::int64_t to = std::min(across + s, minorLimit) - 1;
+        std::uint32_t* pixel = rows_.Bits + a * along + from * acrossStep;
+        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) *pixel = pen;
+        if (from <= to) {
+            lo = std::min(lo, from);
+            hi = std::max(hi, to);
+        }
+        // The next pixel's k: two more, within the line.
+        const std::int64_t next =
+            std::clamp(2 * (a + 1) + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);
+        if (next != k) {
+            rest -= (next - k) * db;
+            k = next;
+            while (rest < 0) {
+                ++q;
+                rest += d;
+            }
+            while (rest >= d) {
+                --q;
+                rest -= d;
+            }
         }
     }
     if (lo > hi) return;
