@@ -80,6 +80,16 @@ void PixelCanvas::Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::
     dirty_.Bottom = std::max(dirty_.Bottom, y1);
 }
 
+void PixelCanvas::TouchLine(bool steep, std::int64_t alongFirst, std::int64_t alongLast,
+                            std::int64_t acrossLo, std::int64_t acrossHi) {
+    if (acrossLo > acrossHi) return;  // nothing drawn
+    if (steep) {
+        Touch(acrossLo, alongFirst, acrossHi, alongLast);
+    } else {
+        Touch(alongFirst, acrossLo, alongLast, acrossHi);
+    }
+}
+
 void PixelCanvas::Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t rgb) {
     if (y < 0 || y >= rows_.Height) return;
     x0 = std::max<std::int64_t>(x0, 0);
@@ -360,12 +370,7 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
             hi = std::max(hi, to);
         }
     }
-    if (lo > hi) return;
-    if (steep) {
-        Touch(lo, first, hi, last);
-    } else {
-        Touch(first, lo, last, hi);
-    }
+    TouchLine(steep, first, last, lo, hi);
 }
 
 // The same line at a whole scale s (the pen s pixels wide), in integers: the
@@ -420,12 +425,7 @@ void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, 
             }
         }
     }
-    if (lo > hi) return;
-    if (steep) {
-        Touch(lo, first, hi, last);
-    } else {
-        Touch(first, lo, last, hi);
-    }
+    TouchLine(steep, first, last, lo, hi);
 }
 
 void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y) {
@@ -502,13 +502,8 @@ void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::in
             --offset;
         }
     }
-    if (lo > hi) return;
     const std::int64_t m0 = majorStart + step * tFirst, m1 = majorStart + step * tLast;
-    if (steep) {
-        Touch(lo, std::min(m0, m1), hi, std::max(m0, m1));
-    } else {
-        Touch(std::min(m0, m1), lo, std::max(m0, m1), hi);
-    }
+    TouchLine(steep, std::min(m0, m1), std::max(m0, m1), lo, hi);
 }
 
 }  // namespace plotting

@@ -79,6 +79,10 @@ private:
                        bool precise);
     void Span(std::int64_t y, std::int64_t x0, std::int64_t x1, std::uint32_t pixel);
     void Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    // Touch for a line: along its major axis from first to last, across it
+    // from lo to hi (nothing when lo > hi).
+    void TouchLine(bool steep, std::int64_t alongFirst, std::int64_t alongLast,
+                   std::int64_t acrossLo, std::int64_t acrossHi);
 
     std::function<PixelRows()> pixels_;
     PixelRows rows_;

@@ -245,9 +245,40 @@ private:
     const bool draws_;
 };
 
+// A host that draws nothing and never waits: the run only reads.
+class ReadingHost : public PlotHost {
+public:
+    ReadingHost(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+    Canvas& CirclesCanvas() override { return none_; }
+    Canvas& CentersCanvas() override { return none_; }
+    Canvas& MeshCanvas() override { return none_; }
+    std::int32_t ViewWidth() override { return width_; }
+    std::int32_t ViewHeight() override { return height_; }
+    bool Running() override { return running_; }
+    void SetRunning(bool running) override { running_ = running; }
+    int SpeedPosition() override { return 0; }
+    void ShowDrawnCount(std::int32_t) override {}
+    void Pump() override {}
+    void Wait(int) override {}
+    bool Closing() override { return false; }
+    bool Draws() override { return false; }
+
+private:
+    NullCanvas none_;
+    std::int32_t width_, height_;
+    bool running_ = false;
+};
+
 }  // namespace
 
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
+
+void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width,
+                std::int32_t height) {
+    ReadingHost host(width, height);
+    state.InputFile.OpenInput(path);
+    ShowCircles(state, host);
+}
 
 plotdata::WorldBox DrawnExtent(const PlotState& state) {
     plotdata::WorldBox box;

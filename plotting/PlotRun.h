@@ -88,6 +88,13 @@ plotdata::WorldBox DrawnExtent(const PlotState& state);
 // the mesh, every node the file holds counts.
 plotdata::WorldBox FileExtent(const std::string& path);
 
+// Reads the whole file at `path` as a run does, drawing nothing and waiting
+// for nothing: the same records and the same errors (thrown as a run throws
+// them). `state` then holds what it read, for views of width x height, which
+// DrawAgain draws.
+void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width = 0,
+                std::int32_t height = 0);
+
 // Draws on the three canvases what the latest run has drawn so far, at the
 // current mapping: the same pixels as a run at that mapping. `goOn` is asked
 // every thousand shapes or so; when it says no, the drawing ends there.

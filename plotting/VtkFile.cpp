@@ -44,38 +44,7 @@ private:
     std::size_t used_ = 0;
 };
 
-// A host that draws nothing and never waits: the run only reads.
-class ReadingHost : public PlotHost {
-public:
-    ReadingHost(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
-    Canvas& CirclesCanvas() override { return none_; }
-    Canvas& CentersCanvas() override { return none_; }
-    Canvas& MeshCanvas() override { return none_; }
-    std::int32_t ViewWidth() override { return width_; }
-    std::int32_t ViewHeight() override { return height_; }
-    bool Running() override { return running_; }
-    void SetRunning(bool running) override { running_ = running; }
-    int SpeedPosition() override { return 0; }
-    void ShowDrawnCount(std::int32_t) override {}
-    void Pump() override {}
-    void Wait(int) override {}
-    bool Closing() override { return false; }
-    bool Draws() override { return false; }
-
-private:
-    NullCanvas none_;
-    std::int32_t width_, height_;
-    bool running_ = false;
-};
-
 }  // namespace
-
-void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width,
-                std::int32_t height) {
-    ReadingHost host(width, height);
-    state.InputFile.OpenInput(path);
-    ShowCircles(state, host);
-}
 
 void WriteVtkFile(const PlotState& state, const ByteSink& write) {
     // The mesh counts only once the run has read it whole.

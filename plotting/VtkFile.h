@@ -22,11 +22,4 @@ using ByteSink = std::function<void(const char* data, std::size_t size)>;
 // has read it whole.
 void WriteVtkFile(const PlotState& state, const ByteSink& write);
 
-// Reads the whole file at `path` as a run does, drawing nothing and waiting
-// for nothing: the same records and the same errors (thrown as a run throws
-// them). `state` then holds what it read, for views of width x height, which
-// DrawAgain draws.
-void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width = 0,
-                std::int32_t height = 0);
-
 }  // namespace plotting

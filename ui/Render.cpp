@@ -14,7 +14,6 @@
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
 #include "plotting/VectorCanvas.h"
-#include "plotting/VtkFile.h"
 
 bool IsVectorPicture(const QString& path) {
     const QString suffix = QFileInfo(path).suffix().toLower();
