@@ -26,6 +26,7 @@
 #include "platform/Application.h"
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
+#include "plotdata/TableReader.h"
 #include "ui/AboutUnit.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
@@ -306,6 +307,99 @@ void BM_ExportMemory1GB(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportMemory1GB)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The mesh tables of the 1M-triangle file read in parts, on one worker and
+// on two (no window): how the reading scales with the cores.
+void ReadTables(benchmark::State& state, unsigned workers) {
+    const std::string path = MillionTriangles();
+    for (auto _ : state) {
+        plotdata::TextReader reader;
+        reader.OpenInput(path);
+        reader.ReadInteger();
+        reader.EndRecord();
+        const std::int32_t n = reader.ReadInteger();
+        const std::int32_t m = reader.ReadInteger();
+        reader.EndRecord();
+        plotdata::RecordPosition at = reader.Position();
+        plotdata::TableOptions options;
+        options.Workers = workers;
+        plotdata::TableReader tables(reader.ReleaseFile(), options);
+        std::vector<plotdata::WorldPoint> nodes;
+        std::vector<plotdata::NodeNumbers> triangles;
+        nodes.reserve(static_cast<std::size_t>(n));
+        triangles.reserve(static_cast<std::size_t>(m));
+        tables.ReadNodes(n, at, nodes);
+        tables.ReadTriangles(m, n, at, triangles);
+        benchmark::DoNotOptimize(triangles.data());
+    }
+}
+void BM_TablesOneWorker(benchmark::State& state) { ReadTables(state, 1); }
+void BM_TablesTwoWorkers(benchmark::State& state) { ReadTables(state, 2); }
+BENCHMARK(BM_TablesOneWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TablesTwoWorkers)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The 1 GB mesh (made here, deleted after) as a whole run in the window,
+// beside the reader alone on one thread; and the longest time in that run
+// between two events the window handled (a timer that fires whenever it
+// may), over the 33 ms of a 30 Hz display. Only with VELMORA_BENCH_HUGE=1.
+double ReaderAloneMs(const std::string& path) {
+    const auto start = Clock::now();
+    plotdata::TextReader reader;
+    reader.OpenInput(path);
+    reader.ReadInteger();
+    reader.EndRecord();
+    const std::int32_t n = reader.ReadInteger();
+    const std::int32_t m = reader.ReadInteger();
+    reader.EndRecord();
+    double sum = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        sum += reader.ReadReal() + reader.ReadReal();
+        reader.EndRecord();
+    }
+    std::int64_t nodes = 0;
+    for (std::int32_t t = 0; t < m; ++t) {
+        nodes += reader.ReadInteger() + reader.ReadInteger() + reader.ReadInteger();
+        reader.EndRecord();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(nodes);
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_HugeWindowRun(benchmark::State& state) {
+    if (qEnvironmentVariableIsEmpty("VELMORA_BENCH_HUGE")) {
+        state.SkipWithError("set VELMORA_BENCH_HUGE=1 to make and run the 1 GB mesh");
+        return;
+    }
+    const std::string huge = bench::PackingFile("velmora-bench-1g.ini", MeshOnly(3900, 3900));
+    Form1->SetItemIndex(2);
+    for (auto _ : state) {
+        const double reader = ReaderAloneMs(huge);
+        QTimer ticks;
+        ticks.setInterval(0);
+        auto last = Clock::now();
+        double longest = 0;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest =
+                std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        ticks.start();
+        const auto start = Clock::now();
+        last = start;
+        Choose(*Form1, huge);
+        const double run = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ticks.stop();
+        state.counters["run_over_reader"] = run / reader;
+        state.counters["longest_gap_over_33ms"] = longest / 33.0;
+        state.counters["reader_ms"] = reader;
+        state.counters["run_ms"] = run;
+    }
+    Form1->Button1->setFocus();
+    std::filesystem::remove(huge);
+}
+BENCHMARK(BM_HugeWindowRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // 10,000 circles at the fastest speed: the time spent outside the waits.
 void BM_CircleStageWindow(benchmark::State& state) {
     const std::string path = CirclesFile(10000, "velmora-bench-10k-circles.ini");
@@ -517,7 +611,13 @@ int main(int argc, char** argv) {
         {"mesh stage in the window / limit, time", "BM_MeshStageWindow", "BM_MeshLimit", "", false,
          1.5},
         {"mesh stage in the window / the reader alone, same records", "BM_MeshStageWindow",
-         "BM_MeshReaderOnly", "", false, 3.0},
+         "BM_MeshReaderOnly", "", false, 1.5},
+        {"mesh tables read on 2 workers / on 1, time", "BM_TablesTwoWorkers", "BM_TablesOneWorker",
+         "", false, 0.75},
+        {"1 GB mesh in the window / the reader alone on it, time", "BM_HugeWindowRun", "",
+         "run_over_reader", false, 1.5},
+        {"1 GB mesh in the window: longest time between events / 33 ms", "BM_HugeWindowRun", "",
+         "longest_gap_over_33ms", false, 1.0},
         {"mesh stage in the window / matplotlib triplot, time", "BM_MeshStageWindow",
          "BM_MatplotlibTriplot", "", false, 0.5},
         {"circle stage: ms outside the waits per circle", "BM_CircleStageWindow", "",

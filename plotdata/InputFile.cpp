@@ -190,8 +190,34 @@ void TextReader::OpenInput(const std::string& path) {
     ResetRecord();
 }
 
+void TextReader::ReadFrom(const SystemFile& file, const RecordPosition& at) {
+    CloseInput();
+    source_ = &file;
+    locate_ = false;
+    fileSize_ = file.Size();
+    consumed_ = at.Offset;
+    buffer_.resize(BufferSize);
+    atEnd_ = at.AtEnd;
+    ctrlZ_ = at.CtrlZ;
+}
+
+SystemFile TextReader::ReleaseFile() {
+    SystemFile file = std::move(file_);
+    CloseInput();
+    return file;
+}
+
+RecordPosition TextReader::Position() const { return {consumed_ - (end_ - pos_), atEnd_, ctrlZ_}; }
+
+std::uint64_t TextReader::LastRecordEnd() const {
+    // A Ctrl-Z ends the file where it stands, whatever follows it.
+    return ctrlZ_ != NoCtrlZ ? ctrlZ_ + 1 : consumed_ - (end_ - pos_);
+}
+
 void TextReader::CloseInput() {
     file_.Close();
+    source_ = &file_;
+    locate_ = true;
     pos_ = end_ = 0;
     atEnd_ = false;
     ResetRecord();
@@ -205,20 +231,20 @@ void TextReader::ResetRecord() {
 }
 
 std::uint64_t TextReader::RemainingBytes() const {
-    if (!file_.IsOpen() || atEnd_) return 0;
+    if (!source_->IsOpen() || atEnd_) return 0;
     const std::uint64_t unread = fileSize_ > consumed_ ? fileSize_ - consumed_ : 0;
     return unread + (end_ - pos_);
 }
 
 void TextReader::RequireOpen() {
-    if (!file_.IsOpen()) throw InputError(FileNotOpen);
+    if (!source_->IsOpen()) throw InputError(FileNotOpen);
 }
 
 bool TextReader::Fill() {
     if (atEnd_) return false;
     pos_ = end_ = 0;
     std::size_t n = 0;
-    const FileStatus read = file_.Read(buffer_.data(), buffer_.size(), n);
+    const FileStatus read = source_->ReadAt(consumed_, buffer_.data(), buffer_.size(), n);
     if (!read.Done()) {
         atEnd_ = true;
         throw InputError::FromFile(read);
@@ -352,56 +378,60 @@ void TextReader::EndedAtFileEnd() {
 void TextReader::ThrowPendingError() {
     const int code = pendingError_;
     pendingError_ = 0;
+    if (code == InvalidNumericInput && locate_) throw LocatedBadToken(*source_, bad_);
     InputError error(code);
-    if (code == InvalidNumericInput) {
-        error.SetField(bad_.Field);
-        std::uint64_t line = 0, column = 0;
-        if (LineAndColumn(bad_.Offset, line, column)) {
-            error.SetWhere("Line " + std::to_string(line) + ", column " + std::to_string(column) +
-                           ": \"" + QuotedToken(bad_.Text) + "\" " + bad_.Problem);
-        }
-    }
+    if (code == InvalidNumericInput) error.SetField(bad_.Field);
     throw error;
 }
 
-bool TextReader::LineAndColumn(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column) {
-    if (!file_.IsOpen() || !file_.Seek(0)) return false;
+InputError LocatedBadToken(const SystemFile& file, const BadToken& bad) {
+    InputError error(InvalidNumericInput);
+    error.SetField(bad.Field);
+    std::uint64_t line = 0, column = 0;
+    if (LineAndColumn(file, bad.Offset, line, column)) {
+        error.SetWhere("Line " + std::to_string(line) + ", column " + std::to_string(column) +
+                       ": \"" + QuotedToken(bad.Text) + "\" " + bad.Problem);
+    }
+    return error;
+}
+
+bool LineAndColumn(const SystemFile& file, std::uint64_t offset, std::uint64_t& line,
+                   std::uint64_t& column) {
+    if (!file.IsOpen()) return false;
     std::vector<char> chunk(BufferSize);
     std::uint64_t at = 0;
     line = 1;
     column = 1;
-    bool counted = true;
     while (at < offset) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), offset - at));
         std::size_t n = 0;
-        if (!file_.Read(chunk.data(), wanted, n).Done()) {
-            counted = false;
-            break;
-        }
+        if (!file.ReadAt(at, chunk.data(), wanted, n).Done()) return false;
         if (n == 0) break;
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto c = static_cast<unsigned char>(chunk[i]);
-            if (c == LineFeed) {
-                ++line;
-                column = 1;
-            } else if ((c & 0xC0) != 0x80) {  // a UTF-8 character counts once
-                ++column;
-            }
+        // Line feeds found with memchr, which is quick on a long file; the
+        // characters counted only after the last of them.
+        const char* rest = chunk.data();
+        const char* const end = rest + n;
+        while (const auto* lineFeed = static_cast<const char*>(
+                   std::memchr(rest, LineFeed, static_cast<std::size_t>(end - rest)))) {
+            ++line;
+            column = 1;
+            rest = lineFeed + 1;
+        }
+        for (; rest != end; ++rest) {
+            if ((static_cast<unsigned char>(*rest) & 0xC0) != 0x80)
+                ++column;  // a UTF-8 character counts once
         }
         at += n;
     }
-    // The reading goes on where it was; if it cannot, the file ends here.
-    if (!file_.Seek(consumed_)) atEnd_ = true;
-    return counted && at == offset;
+    return at == offset;
 }
 
 std::uint64_t TextReader::LineOfLastRecord() {
-    // A Ctrl-Z ends the file where it stands, whatever follows it.
-    const std::uint64_t next = ctrlZ_ != NoCtrlZ ? ctrlZ_ + 1 : consumed_ - (end_ - pos_);
+    const std::uint64_t next = LastRecordEnd();
     std::uint64_t line = 0, column = 0;
     if (next == 0) return 1;
-    return LineAndColumn(next - 1, line, column) ? line : 0;
+    return LineAndColumn(*source_, next - 1, line, column) ? line : 0;
 }
 
 std::string TokenProblem(const char* first, const char* last, bool integerField) {

@@ -56,6 +56,33 @@ private:
     int field_ = 0;
 };
 
+// Where a reading of records stands in a file.
+struct RecordPosition {
+    static constexpr std::uint64_t NoCtrlZ = UINT64_MAX;
+    std::uint64_t Offset = 0;       // the byte the next record starts at
+    bool AtEnd = false;             // the file has ended: further fields read 0
+    std::uint64_t CtrlZ = NoCtrlZ;  // where a Ctrl-Z ended the file
+};
+
+// The first bad token of a record: where it lies, what it says, what is wrong.
+struct BadToken {
+    std::uint64_t Offset = 0;  // in the file
+    std::string Text;
+    std::string Problem;  // "is not a number", ...
+    int Field = 0;
+};
+
+// Line and column (from 1; columns count UTF-8 characters) of a byte of an
+// open file, found by counting line feeds from its start. False when the
+// file cannot be read that far.
+bool LineAndColumn(const SystemFile& file, std::uint64_t offset, std::uint64_t& line,
+                   std::uint64_t& column);
+
+// "Invalid numeric input", located at its token: "Line 3, column 5: "x" is
+// not a number", when the file tells where that is.
+class InputError;
+InputError LocatedBadToken(const SystemFile& file, const BadToken& bad);
+
 class TextReader {
 public:
     TextReader();
@@ -80,9 +107,25 @@ public:
     // feed), then throws the error met by a field of this record, if any.
     void EndRecord();
 
+    // Reads the records of a file opened elsewhere, from `at` on (the start
+    // of a record), without taking the file over: it must stay open while
+    // this reader reads. A bad field is then not located in the file, which
+    // would mean reading it from its start; LastBadToken() tells where it is.
+    void ReadFrom(const SystemFile& file, const RecordPosition& at);
+
+    // Hands the open file over, with nothing read ahead; the reader is closed.
+    SystemFile ReleaseFile();
+
     void CloseInput();
 
-    bool IsOpen() const { return file_.IsOpen(); }
+    bool IsOpen() const { return source_->IsOpen(); }
+
+    // Where the next record starts, and whether the file has ended before it.
+    RecordPosition Position() const;
+    // The bad token of the last record that had one.
+    const BadToken& LastBadToken() const { return bad_; }
+    // The byte after the last record: where a line of it is looked for.
+    std::uint64_t LastRecordEnd() const;
 
     // True when the end of the file has been reached: every further field
     // reads 0 and every further EndRecord does nothing.
@@ -116,13 +159,15 @@ private:
     void ResetRecord();
 
     SystemFile file_;
+    const SystemFile* source_ = &file_;  // the file read: this reader's own, or borrowed
+    bool locate_ = true;                 // bad tokens are located in the file
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     std::uint64_t fileSize_ = 0;
     std::uint64_t consumed_ = 0;  // bytes read from the file into the buffer so far
     bool atEnd_ = false;
-    static constexpr std::uint64_t NoCtrlZ = UINT64_MAX;
+    static constexpr std::uint64_t NoCtrlZ = RecordPosition::NoCtrlZ;
     std::uint64_t ctrlZ_ = NoCtrlZ;  // where a Ctrl-Z ended the file
     int pendingError_ = 0;
 
@@ -131,19 +176,12 @@ private:
     int field_ = 0;
     int fieldsPastEnd_ = 0;
     bool lastRecordPastEnd_ = false;
-    struct BadToken {
-        std::uint64_t Offset = 0;  // in the file
-        std::string Text;
-        std::string Problem;  // "is not a number", ...
-        int Field = 0;
-    } bad_;
+    BadToken bad_;
     void KeepBadToken(const char* first, const char* last, bool integer);
     void EndedAtFileEnd();
     [[noreturn]] void ThrowPendingError();
     // Ends the file at a Ctrl-Z at `at` in the buffer.
     void EndAtCtrlZ(std::size_t at);
-    // Line and column (from 1, UTF-8 characters) of a byte of the file.
-    bool LineAndColumn(std::uint64_t offset, std::uint64_t& line, std::uint64_t& column);
 };
 
 // What is wrong with a token that is no number of its kind, as the error box

@@ -3,6 +3,7 @@
 
 #include "SystemFile.h"
 
+#include <limits>
 #include <utility>
 
 #ifdef _WIN32
@@ -15,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -98,23 +100,23 @@ FileStatus SystemFile::Open(const std::string& path, SystemFile& file) {
     return {};
 }
 
-FileStatus SystemFile::Read(char* buffer, std::size_t size, std::size_t& read) {
+FileStatus SystemFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                              std::size_t& read) const {
     read = 0;
     DWORD n = 0;
     const auto wanted = static_cast<DWORD>(size < 0x40000000 ? size : 0x40000000);
-    if (!ReadFile(AsHandle(handle_), buffer, wanted, &n, nullptr)) {
+    // The handle is synchronous: the offset comes with the call, and calls
+    // from several threads do not disturb each other.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    if (!ReadFile(AsHandle(handle_), buffer, wanted, &n, &at)) {
         const DWORD error = GetLastError();
         if (error == ERROR_HANDLE_EOF) return {};
         return FileStatus::Failed(FileStatus::Kind::Other, static_cast<int>(error));
     }
     read = n;
     return {};
-}
-
-bool SystemFile::Seek(std::uint64_t offset) {
-    LARGE_INTEGER to{};
-    to.QuadPart = static_cast<LONGLONG>(offset);
-    return SetFilePointerEx(AsHandle(handle_), to, nullptr, FILE_BEGIN) != 0;
 }
 
 void SystemFile::Close() {
@@ -176,10 +178,13 @@ FileStatus SystemFile::Open(const std::string& path, SystemFile& file) {
     return {};
 }
 
-FileStatus SystemFile::Read(char* buffer, std::size_t size, std::size_t& read) {
+FileStatus SystemFile::ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                              std::size_t& read) const {
     read = 0;
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return {};
     for (;;) {
-        const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
+        const ssize_t n =
+            ::pread(static_cast<int>(handle_), buffer, size, static_cast<off_t>(offset));
         if (n >= 0) {
             read = static_cast<std::size_t>(n);
             return {};
@@ -188,15 +193,22 @@ FileStatus SystemFile::Read(char* buffer, std::size_t size, std::size_t& read) {
     }
 }
 
-bool SystemFile::Seek(std::uint64_t offset) {
-    return ::lseek(static_cast<int>(handle_), static_cast<off_t>(offset), SEEK_SET) >= 0;
-}
-
 void SystemFile::Close() {
     if (handle_ != Closed) ::close(static_cast<int>(handle_));
     handle_ = Closed;
 }
 
 #endif
+
+void AdviseLargeTable([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t LargePage = std::uintptr_t{1} << 21;
+    if (bytes < 2 * LargePage) return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (begin + LargePage - 1) & ~(LargePage - 1);
+    const std::uintptr_t to = (begin + bytes) & ~(LargePage - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
 
 }  // namespace plotdata

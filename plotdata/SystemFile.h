@@ -39,12 +39,11 @@ public:
     // The size the file had when it was opened.
     std::uint64_t Size() const { return size_; }
 
-    // Reads up to `size` bytes into `buffer`; `read` is the number read, 0 at
-    // the end of the file.
-    FileStatus Read(char* buffer, std::size_t size, std::size_t& read);
-
-    // Moves to a byte of the file; false when the system refuses.
-    bool Seek(std::uint64_t offset);
+    // Reads up to `size` bytes from byte `offset` on into `buffer`; `read` is
+    // the number read, 0 at the end of the file. The file has no position of
+    // its own: several threads may read one file at once, each where it likes.
+    FileStatus ReadAt(std::uint64_t offset, char* buffer, std::size_t size,
+                      std::size_t& read) const;
 
     void Close();
 
@@ -53,5 +52,11 @@ private:
     std::intptr_t handle_ = Closed;  // a descriptor, or a Win32 handle
     std::uint64_t size_ = 0;
 };
+
+// Tells the system that a large table is about to be filled. Where it can
+// (Linux), it backs the memory with large pages, each of which is faulted in
+// once instead of 512 small ones: filling the table of a big mesh then takes
+// a fraction of the time. Only a hint; the memory stays as it was.
+void AdviseLargeTable(void* data, std::size_t bytes);
 
 }  // namespace plotdata

@@ -1,6 +1,7 @@
 #include "PlotRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -20,17 +21,22 @@ std::string Line(std::uint64_t line) {
     return line == 0 ? std::string() : "Line " + std::to_string(line) + ": ";
 }
 
-// Where triangle t lies, once it has been read: "Line 6: triangle 1", or
-// "The file ends at line 7, before triangle 2" for a triangle the file no
-// longer holds.
-std::string TriangleLocation(plotdata::TextReader& reader, std::int32_t t) {
-    const std::uint64_t line = reader.LineOfLastRecord();
+// Where triangle t lies, once it has been read, from the line on which it
+// ended: "Line 6: triangle 1", or "The file ends at line 7, before triangle 2"
+// for a triangle the file no longer holds.
+std::string TriangleLocation(std::uint64_t line, bool pastEnd, std::int64_t t) {
     if (line == 0) return {};
     const std::string triangle = "triangle " + std::to_string(t);
-    if (reader.LastRecordPastEnd()) {
-        return "The file ends at line " + std::to_string(line) + ", before " + triangle;
-    }
+    if (pastEnd) return "The file ends at line " + std::to_string(line) + ", before " + triangle;
     return Line(line) + triangle;
+}
+
+[[noreturn]] void ThrowNodeNumber(std::int64_t t, std::int32_t node, std::int32_t n,
+                                  const std::string& location) {
+    throw plotdata::LocatedError("Triangle " + std::to_string(t) + " refers to node " +
+                                     std::to_string(node) + ", but the mesh has " +
+                                     std::to_string(n) + " nodes",
+                                 location);
 }
 
 // The records of a file, as the error box names them.
@@ -51,28 +57,58 @@ const WorldNode& Node(const PlotState& state, std::int32_t number) {
     return row < state.Nodes.size() ? state.Nodes[row] : PlotState::MissingNode;
 }
 
-// Ends a record; a bad field is named with its record: "(circle 11, field y)".
+// Names a bad field after its record: "(circle 11, field y)".
+void NameRecord(plotdata::InputError& error, const RecordKind& kind, std::int64_t number) {
+    std::string record = kind.Name;
+    if (kind.Numbered) record += " " + std::to_string(number);
+    const int field = error.Field();
+    if (field >= 1 && field <= 3 && kind.Fields[static_cast<std::size_t>(field - 1)]) {
+        record += ", field ";
+        record += kind.Fields[static_cast<std::size_t>(field - 1)];
+    }
+    error.NameRecord(record);
+}
+
+// Ends a record; a bad field is named with its record.
 void EndRecord(plotdata::TextReader& reader, const RecordKind& kind, std::int64_t number = 0) {
     try {
         reader.EndRecord();
     } catch (plotdata::InputError& error) {
-        std::string record = kind.Name;
-        if (kind.Numbered) record += " " + std::to_string(number);
-        const int field = error.Field();
-        if (field >= 1 && field <= 3 && kind.Fields[static_cast<std::size_t>(field - 1)]) {
-            record += ", field ";
-            record += kind.Fields[static_cast<std::size_t>(field - 1)];
-        }
-        error.NameRecord(record);
+        NameRecord(error, kind, number);
         throw;
     }
 }
+
+// Shows the host busy once a read has lasted a while, and no longer when it
+// has ended, whatever way it ends.
+class BusyWhileReading {
+public:
+    explicit BusyWhileReading(PlotHost& host) : host_(host), begun_(Clock::now()) {}
+    ~BusyWhileReading() {
+        if (shown_) host_.ShowBusy(false);
+    }
+    BusyWhileReading(const BusyWhileReading&) = delete;
+    BusyWhileReading& operator=(const BusyWhileReading&) = delete;
+    void Check() {
+        if (!shown_ && Clock::now() - begun_ > std::chrono::milliseconds(300)) {
+            shown_ = true;
+            host_.ShowBusy(true);
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    PlotHost& host_;
+    Clock::time_point begun_;
+    bool shown_ = false;
+};
 
 void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
                    std::uint64_t minRecordBytes) {
     const std::uint64_t backed = remaining / minRecordBytes + 1;
     table.reserve(static_cast<std::size_t>(
         std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), backed)));
+    plotdata::AdviseLargeTable(table.data(), table.capacity() * sizeof(*table.data()));
 }
 
 class Run {
@@ -182,7 +218,12 @@ private:
         }
 
         try {
-            ReadTables(n, m);
+            if (reader.RemainingBytes() < s_.ParallelFrom) {
+                ReadTables(n, m);
+            } else if (!ReadTablesInParallel(n, m)) {
+                MayGoOn();
+                return;
+            }
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Out of memory");
         }
@@ -228,15 +269,71 @@ private:
             // as 0 0 0, so this also ends a list the file cut short.
             for (const std::int32_t node : row) {
                 if (node < 1 || node > n) {
-                    throw plotdata::LocatedError("Triangle " + std::to_string(t) +
-                                                     " refers to node " + std::to_string(node) +
-                                                     ", but the mesh has " + std::to_string(n) +
-                                                     " nodes",
-                                                 TriangleLocation(reader, t));
+                    ThrowNodeNumber(
+                        t, node, n,
+                        TriangleLocation(reader.LineOfLastRecord(), reader.LastRecordPastEnd(), t));
                 }
             }
             s_.Triangles.push_back(row);
         }
+    }
+
+    // The same tables, read in parts on every core while the window handles
+    // its events (a window may be told to close, or another file be chosen,
+    // meanwhile: then false). The rows go into tables of the run's own and
+    // become the state's once read, so that a run begun meanwhile finds the
+    // state as it left it.
+    bool ReadTablesInParallel(std::int32_t n, std::int32_t m) {
+        auto& reader = s_.InputFile;
+        s_.Nodes = {};
+        s_.Triangles = {};
+        const std::uint64_t remaining = reader.RemainingBytes();
+        plotdata::RecordPosition at = reader.Position();
+        const std::uint64_t from = at.Offset;
+        BusyWhileReading busy(host_);
+        plotdata::TableOptions options = s_.Reading;
+        if (draws_ && !options.Between) {
+            options.Between = [&] {
+                busy.Check();
+                host_.PumpNow();
+                return !Superseded() && !host_.Closing();
+            };
+        }
+        plotdata::TableReader tables(reader.ReleaseFile(), std::move(options));
+        std::vector<WorldNode> nodes;
+        std::vector<TriangleRow> triangles;
+        const auto keep = [&] {
+            s_.Nodes = std::move(nodes);
+            s_.Triangles = std::move(triangles);
+        };
+
+        ReserveBacked(nodes, n, remaining, MinNodeRecordBytes);
+        using Outcome = plotdata::TableReader::Outcome;
+        Outcome outcome = tables.ReadNodes(n, at, nodes);
+        if (outcome == Outcome::Stopped) return false;
+        if (outcome == Outcome::Fault) {
+            keep();
+            ThrowFault(tables.Fault(), NodeRecord, n);
+        }
+        const std::uint64_t read = at.Offset - from;
+        ReserveBacked(triangles, m, read < remaining ? remaining - read : 0,
+                      MinTriangleRecordBytes);
+        outcome = tables.ReadTriangles(m, n, at, triangles);
+        if (outcome == Outcome::Stopped) return false;
+        keep();
+        if (outcome == Outcome::Fault) ThrowFault(tables.Fault(), TriangleRecord, n);
+        return true;
+    }
+
+    [[noreturn]] static void ThrowFault(const plotdata::TableFault& fault, const RecordKind& kind,
+                                        std::int32_t n) {
+        if (fault.Input) {
+            plotdata::InputError error = *fault.Input;
+            NameRecord(error, kind, fault.Record);
+            throw error;
+        }
+        ThrowNodeNumber(fault.Record, fault.Node, n,
+                        TriangleLocation(fault.Line, fault.PastEnd, fault.Record));
     }
 
     PlotState& s_;

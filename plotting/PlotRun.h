@@ -12,6 +12,7 @@
 #include "ChunkedTable.h"
 #include "Scene.h"
 #include "plotdata/InputFile.h"
+#include "plotdata/TableReader.h"
 #include "plotdata/ViewMapping.h"
 
 namespace plotting {
@@ -35,7 +36,10 @@ public:
     virtual void ShowDrawnCount(std::int32_t count) = 0;
 
     // Lets the window handle its pending events; its handlers run in here.
+    // A host may skip pumps that come quicker than anyone could act.
     virtual void Pump() = 0;
+    // The same, skipping nothing: for a run that waits on something else.
+    virtual void PumpNow() { Pump(); }
     // Blocks the whole window for the given time.
     virtual void Wait(int milliseconds) = 0;
     // True once the window has been asked to close: a run ends at its next
@@ -44,9 +48,12 @@ public:
     // False for a host that only wants the file read (an export): the run
     // then reads as always and draws nothing.
     virtual bool Draws() { return true; }
+    // Shown while a read has gone on for a while: the program is busy, but
+    // its window still answers.
+    virtual void ShowBusy(bool /*busy*/) {}
 };
 
-using TriangleRow = std::array<std::int32_t, 3>;  // node numbers, from 1
+using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1
 
 // The state a plot run shares with the window, owned by the window.
 struct PlotState {
@@ -73,6 +80,12 @@ struct PlotState {
     bool LastCircleRedrawn = false;
     bool MeshBegun = false;
     std::size_t TrianglesDrawn = 0;
+
+    // How the mesh tables of a file with more than ParallelFrom bytes left
+    // are read: in parts, on every core, while the window goes on handling its
+    // events. Smaller tables are read in order at once.
+    plotdata::TableOptions Reading;
+    std::uint64_t ParallelFrom = std::uint64_t{1} << 20;
 
     // Serial of the latest run. A run started from a pump point of another
     // supersedes it: the older run then leaves without touching the file or

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Canvas.h"
+#include "plotdata/TableReader.h"
 #include "plotdata/ViewMapping.h"
 
 namespace plotting {
@@ -14,9 +15,7 @@ namespace plotting {
 struct Circle {
     double X = 0, Y = 0, R = 0;
 };
-struct WorldNode {
-    double X = 0, Y = 0;
-};
+using WorldNode = plotdata::WorldPoint;
 
 // Wipes and frames the three views (width x height) and draws the axis at
 // world y = 0 on the circles view; leaves the pens for the circles.

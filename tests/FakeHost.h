@@ -104,6 +104,7 @@ public:
         if (OnWait) OnWait(Waits);
     }
     bool Closing() override { return ClosingFlag; }
+    void ShowBusy(bool busy) override { log_.push_back(busy ? "host: busy" : "host: not busy"); }
 
 private:
     plotting::Canvas& circles_;

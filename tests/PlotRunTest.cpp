@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "FakeHost.h"
 #include "TempFiles.h"
@@ -375,6 +376,48 @@ TEST_F(PlotRunTest, ExtentOfWhatWasDrawnAndOfAWholeFile) {
     EXPECT_EQ(broken.MaxY, 5);
     EXPECT_TRUE(plotting::FileExtent(dir.Write("empty.ini", "")).Empty());
     EXPECT_TRUE(plotting::FileExtent(dir.Folder() + "/missing.ini").Empty());
+}
+
+// A read of the tables that lasts shows the host busy once 0.3 s have gone,
+// until it ends, and pumps all along; a quick one shows nothing.
+TEST_F(PlotRunTest, ALongReadShowsTheHostBusyUntilItEnds) {
+    std::string text = "0\n3000 1\n";
+    for (int k = 0; k < 3000; ++k) text += "0.125 0.25\n";
+    text += "1 2 3\n";
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "slow" : "quick");
+        run.log.clear();
+        run.host.Pumps = 0;
+        Open(text);
+        state.ParallelFrom = 0;
+        state.Reading.PartBytes = 1024;
+        state.Reading.BetweenEvery = std::chrono::milliseconds(0);
+        // The file in the mesh is read in 33 parts, and each pump in there
+        // takes a while when slow: well past 0.3 s in all.
+        run.host.OnPump = [&](int) {
+            if (slow && !state.InputFile.IsOpen() && !state.MeshBegun) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        };
+        EXPECT_EQ(Run(), "");
+        ExpectEnded();
+        EXPECT_GT(run.host.Pumps, 30);
+        const auto busy = std::find(run.log.begin(), run.log.end(), "host: busy");
+        const auto notBusy = std::find(run.log.begin(), run.log.end(), "host: not busy");
+        const auto drawn = std::find_if(run.log.begin(), run.log.end(), [](const std::string& e) {
+            return e.rfind("mesh: MoveTo", 0) == 0;
+        });
+        if (!slow) {
+            EXPECT_EQ(busy, run.log.end());
+            EXPECT_EQ(notBusy, run.log.end());
+        } else {
+            EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "host: busy"), 1);
+            EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "host: not busy"), 1);
+            EXPECT_LT(busy, notBusy);
+            EXPECT_LT(notBusy, drawn);
+        }
+        EXPECT_NE(drawn, run.log.end());
+    }
 }
 
 }  // namespace

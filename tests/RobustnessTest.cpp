@@ -3,7 +3,9 @@
 // closed, and the window goes on as if nothing had happened.
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSlider>
 #include <filesystem>
 
@@ -291,6 +293,86 @@ TEST_F(WindowTest, ClosingTheWindowDuringTheMeshStage) {
     EXPECT_FALSE(form->State().InputFile.IsOpen());
     EXPECT_EQ(OpenDescriptors(), descriptors);
     EXPECT_TRUE(boxes.empty());
+}
+
+// A big mesh is read in parts while the window handles its events: at each
+// part it may be switched, closed, or given another file.
+class ReadingTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        auto& state = form->State();
+        state.ParallelFrom = 0;
+        state.Reading.PartBytes = 4096;
+        state.Reading.Workers = 1;
+        state.Reading.BetweenEvery = std::chrono::milliseconds(0);
+        mesh = Packing(120, 120, true, "mesh.ini", false);
+    }
+    // True only while the tables are read: the run has begun, the file has
+    // gone from the reader to the workers, and no triangle is drawn yet.
+    bool Reading() {
+        const auto& state = form->State();
+        return state.Drawn && !state.MeshBegun && !state.InputFile.IsOpen();
+    }
+    // Runs `action` once the reading has begun.
+    void WhenReading(std::function<void()> action) {
+        form->State().Drawn = false;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [this, action, poll] {
+            if (!Reading()) {
+                Soon(*poll);
+                return;
+            }
+            readingSeen = true;
+            action();
+        };
+        Soon(*poll);
+    }
+    std::string mesh;
+    bool readingSeen = false;
+};
+
+TEST_F(ReadingTest, ThePlotTypeSwitchesWhileTheMeshIsRead) {
+    bool switched = false;
+    WhenReading([&] {
+        form->RadioGroup1->findChildren<QRadioButton*>().at(2)->click();
+        switched = form->ItemIndex() == 2 && Reading();
+    });
+    Choose(mesh);
+    EXPECT_TRUE(switched);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->State().Triangles.size(), 2u * 119 * 119);
+    EXPECT_EQ(form->State().TrianglesDrawn, form->State().Triangles.size());
+}
+
+TEST_F(ReadingTest, ClosingWhileTheMeshIsReadEndsTheReading) {
+    const int descriptors = OpenDescriptors();
+    WhenReading([&] { form->close(); });
+    Choose(mesh);
+    EXPECT_TRUE(readingSeen);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->State().Triangles.empty());
+    EXPECT_FALSE(form->State().MeshBegun);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ReadingTest, AFileChosenWhileTheMeshIsReadTakesOver) {
+    const int descriptors = OpenDescriptors();
+    const std::string example = VELMORA_EXAMPLES "/two-circles.ini";
+    WhenReading([&] {
+        form->SetFileChooser([example] { return QString::fromStdString(example); });
+        form->Button1->click();
+    });
+    Choose(mesh);
+    EXPECT_TRUE(readingSeen);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(form->Edit1->text(), "2");
+    EXPECT_EQ(form->State().Triangles.size(), 1u);
+    EXPECT_EQ(form->State().Nodes.size(), 3u);
+    EXPECT_FALSE(form->State().InputFile.IsOpen());
+    EXPECT_FALSE(form->Button2->isEnabled());
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
 }  // namespace

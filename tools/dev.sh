@@ -237,6 +237,10 @@ case "${1:-}" in
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
             UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             run_tests "$root/build-asan"
+        echo "== the core under ThreadSanitizer (the tables read on several threads)"
+        build "$root/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TSAN=ON \
+            -DVELMORA_CORE_ONLY=ON
+        TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_tests "$root/build-tsan"
         echo "== the core on other targets"
         cross
         package

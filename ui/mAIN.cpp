@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -398,6 +400,21 @@ int TForm1::SpeedPosition() { return TrackBar1->value(); }
 void TForm1::ShowDrawnCount(std::int32_t count) { pendingCount_ = count; }
 
 void TForm1::Pump() { pump_.Pump(); }
+
+void TForm1::PumpNow() {
+    pump_.Waited();
+    pump_.Pump();
+}
+
+// Qt's busy cursor (an arrow with an hourglass), not the wait cursor: the
+// window still answers while a big file is read.
+void TForm1::ShowBusy(bool busy) {
+    if (busy) {
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
 
 void TForm1::Wait(int milliseconds) {
     platform::Sleep(milliseconds);

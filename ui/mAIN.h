@@ -112,6 +112,8 @@ private:
     int SpeedPosition() override;
     void ShowDrawnCount(std::int32_t count) override;
     void Pump() override;
+    void PumpNow() override;
+    void ShowBusy(bool busy) override;
     void Wait(int milliseconds) override;
     bool Closing() override;
 

@@ -2,6 +2,8 @@
 // circles, mesh) on real pictures, with waits and pumps stubbed. A run must
 // end by itself or by a Stop, with the file closed and the running flag
 // cleared, whatever the bytes; failures may only be the run's own exceptions.
+// Then the mesh tables are read once in order and once in parts on two
+// threads (parts of 1 to 61 bytes): the two must agree to the bit.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../ReadBothWays.h"
 #include "plotting/PixelCanvas.h"
 #include "plotting/PlotRun.h"
 
@@ -80,6 +83,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the run's own failures: shown in the error box by the window
     }
     if (state.InputFile.IsOpen() || host.Running()) std::abort();
+
+    // Past the end of the file a run reads as many circles as its header
+    // announces: only files with a few read on to their mesh here.
+    plotdata::TextReader header;
+    header.OpenInput(path);
+    std::int32_t circles = -1;
+    try {
+        circles = header.ReadInteger();
+        header.EndRecord();
+    } catch (const std::runtime_error&) {
+    }
+    header.CloseInput();
+    if (circles >= 0 && circles <= StopAfterPumps) {
+        const std::size_t part = 1 + size % 61;
+        const std::string difference =
+            readboth::Difference(readboth::Read(path, false), readboth::Read(path, true, part, 2));
+        if (!difference.empty()) {
+            std::fprintf(stderr, "read in parts of %zu bytes: %s\n", part, difference.c_str());
+            std::abort();
+        }
+    }
     std::remove(path.c_str());
     return 0;
 }

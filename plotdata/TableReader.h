@@ -1,0 +1,94 @@
+// The node and triangle tables of a mesh, read on every core.
+//
+// They are the bulk of a big file, so they are read in parts: the text is
+// split at line starts, and worker threads read the parts at the same time,
+// each as if a record began on its first line. A part counts only when the
+// part before it ended exactly where it began; otherwise the text from there
+// is read again in order. So the outcome is exactly that of reading record
+// after record with one TextReader: the same rows, the same first fault (the
+// earliest in the file), the same end of the file.
+//
+// The calling thread only joins the parts up; while it waits for them it
+// asks its `Between` function every few milliseconds, which is where a
+// window handles its events.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "InputFile.h"
+#include "SystemFile.h"
+
+namespace plotdata {
+
+struct WorldPoint {
+    double X = 0, Y = 0;
+};
+using NodeNumbers = std::array<std::int32_t, 3>;  // a triangle's nodes, from 1
+
+struct TableOptions {
+    // Threads that read parts: 0 for one for each core of the machine. There
+    // is always at least one, so the calling thread stays free.
+    unsigned Workers = 0;
+    // The text a worker takes at a time.
+    std::size_t PartBytes = std::size_t{1} << 18;
+    // Asked every BetweenEvery while the reading goes on; when it says no,
+    // the reading stops as soon as the workers have left.
+    std::function<bool()> Between;
+    std::chrono::milliseconds BetweenEvery{8};
+};
+
+// The first thing wrong with the records of a table.
+struct TableFault {
+    std::int64_t Record = 0;  // from 1 in its table
+    // A field that is no number, or a file that could not be read.
+    std::optional<InputError> Input;
+    // Otherwise a node number outside the table: the number, the line on which
+    // the record ended (0 if unknown), and whether every field of the record
+    // read 0 because the file had ended.
+    std::int32_t Node = 0;
+    std::uint64_t Line = 0;
+    bool PastEnd = false;
+};
+
+class TableReader {
+public:
+    // Reads `file`, which it owns from now on.
+    TableReader(SystemFile file, TableOptions options);
+    ~TableReader();
+    TableReader(const TableReader&) = delete;
+    TableReader& operator=(const TableReader&) = delete;
+
+    enum class Outcome { Done, Fault, Stopped };
+
+    // Up to `count` node records (two reals) from `at` on, appended to `rows`;
+    // fewer when the file ends first. `at` moves past the last one read.
+    Outcome ReadNodes(std::int32_t count, RecordPosition& at, std::vector<WorldPoint>& rows);
+    // `count` triangle records (three integers, each a node number from 1 to
+    // `nodeCount`), appended to `rows`. Past the end of the file a record
+    // reads 0 0 0, which is a fault.
+    Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
+                          std::vector<NodeNumbers>& rows);
+
+    // After Outcome::Fault.
+    const TableFault& Fault() const { return fault_; }
+    // The number of workers a reading uses.
+    unsigned Workers() const { return workers_; }
+
+private:
+    template <typename Row>
+    Outcome ReadTable(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
+                      std::vector<Row>& rows);
+
+    SystemFile file_;
+    TableOptions options_;
+    unsigned workers_;
+    TableFault fault_;
+};
+
+}  // namespace plotdata
