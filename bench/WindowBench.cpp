@@ -323,8 +323,8 @@ void ReadTables(benchmark::State& state, unsigned workers) {
         plotdata::TableOptions options;
         options.Workers = workers;
         plotdata::TableReader tables(reader.ReleaseFile(), options);
-        std::vector<plotdata::WorldPoint> nodes;
-        std::vector<plotdata::NodeNumbers> triangles;
+        plotdata::NodeTable nodes;
+        plotdata::TriangleTable triangles;
         nodes.reserve(static_cast<std::size_t>(n));
         triangles.reserve(static_cast<std::size_t>(m));
         tables.ReadNodes(n, at, nodes);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -135,24 +136,31 @@ TableReader::TableReader(SystemFile file, TableOptions options)
 TableReader::~TableReader() = default;
 
 TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& at,
-                                            std::vector<WorldPoint>& rows) {
-    return ReadTable(count, 0, at, rows);
+                                            NodeTable& rows) {
+    return ReadTable<WorldPoint>(count, 0, at, &rows, {});
+}
+
+TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& at,
+                                            const RowsJoined<WorldPoint>& joined) {
+    return ReadTable<WorldPoint>(count, 0, at, nullptr, joined);
 }
 
 TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t nodeCount,
-                                                RecordPosition& at,
-                                                std::vector<NodeNumbers>& rows) {
-    return ReadTable(count, nodeCount, at, rows);
+                                                RecordPosition& at, TriangleTable& rows) {
+    return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, {});
 }
 
 template <typename Row>
 TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nodeCount,
-                                            RecordPosition& at, std::vector<Row>& rows) {
+                                            RecordPosition& at,
+                                            std::vector<Row, TableAllocator<Row>>* table,
+                                            const RowsJoined<Row>& joinedRows) {
     constexpr bool nodes = IsNode(static_cast<const Row*>(nullptr));
     fault_ = {};
     if (count <= 0 || (nodes && at.AtEnd)) return Outcome::Done;
     const auto wanted = static_cast<std::size_t>(count);
-    const std::size_t first = rows.size();
+    const std::size_t first = table != nullptr ? table->size() : 0;
+    std::size_t joined = 0;  // rows of the table so far
 
     // The text from `at` to the end of the file, in parts of about PartBytes
     // each, moved on to line starts.
@@ -185,8 +193,18 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     std::condition_variable partDone, mayTake;
     std::map<std::uint64_t, Part<Row>> done;  // parts read, not yet joined
     std::vector<std::vector<Row>> spare;      // their rows' memory, for the next parts
-    std::uint64_t nextPart = 0;               // the next part a worker takes
-    std::uint64_t takeBelow = workers;        // workers take parts below this
+    // Rows of parts joined, to be copied into the table by the workers, so
+    // that the calling thread neither copies nor meets the table's new pages.
+    struct Copy {
+        std::vector<Row> Rows;
+        std::size_t Count = 0;
+        Row* To = nullptr;
+    };
+    std::deque<Copy> copies;
+    std::size_t copying = 0;
+    std::condition_variable copied;
+    std::uint64_t nextPart = 0;         // the next part a worker takes
+    std::uint64_t takeBelow = workers;  // workers take parts below this
     bool stopped = false;
     std::atomic<bool> stop{false};
     std::exception_ptr crewFailure;
@@ -195,12 +213,32 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
         TextReader reader;
         for (;;) {
             std::uint64_t j = 0;
+            std::optional<Copy> copy;
             {
                 std::unique_lock lock(mutex);
-                mayTake.wait(
-                    lock, [&] { return stopped || nextPart >= partCount || nextPart < takeBelow; });
-                if (stopped || nextPart >= partCount) return;
-                j = nextPart++;
+                mayTake.wait(lock, [&] {
+                    return stopped || !copies.empty() ||
+                           (nextPart < partCount && nextPart < takeBelow);
+                });
+                if (stopped) return;
+                if (!copies.empty()) {
+                    copy.emplace(std::move(copies.front()));
+                    copies.pop_front();
+                    ++copying;
+                } else {
+                    j = nextPart++;
+                }
+            }
+            if (copy) {
+                std::copy_n(copy->Rows.data(), copy->Count, copy->To);
+                copy->Rows.clear();
+                {
+                    const std::lock_guard lock(mutex);
+                    spare.push_back(std::move(copy->Rows));
+                    --copying;
+                }
+                copied.notify_all();
+                continue;
             }
             try {
                 Part<Row> part;
@@ -242,6 +280,44 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     };
     for (unsigned i = 0; i < workers; ++i) crew.Threads.emplace_back(work);
 
+    // The first `taken` rows of a part go to the end of the table.
+    const auto place = [&](std::vector<Row>& partRows, std::size_t taken) {
+        if (joinedRows) joinedRows(partRows.data(), taken);
+        joined += taken;
+        if (table == nullptr) {
+            partRows.clear();
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(partRows));
+            return;
+        }
+        auto& rows = *table;
+        const std::size_t end = rows.size();
+        if (end + taken > rows.capacity()) {
+            // Only for a table its caller did not make room for: it may move
+            // only while no worker writes into it.
+            std::unique_lock lock(mutex);
+            copied.wait(lock, [&] { return copies.empty() && copying == 0; });
+            rows.reserve(std::max(rows.capacity() * 2, end + taken));
+        }
+        rows.resize(end + taken);  // nothing written yet
+        {
+            const std::lock_guard lock(mutex);
+            copies.push_back({std::move(partRows), taken, rows.data() + end});
+        }
+        mayTake.notify_all();
+    };
+    const auto allPlaced = [&] {
+        std::unique_lock lock(mutex);
+        copied.wait(lock, [&] { return copies.empty() && copying == 0; });
+    };
+    const auto stopReading = [&] {
+        crew.Stop();
+        for (auto& thread : crew.Threads) thread.join();
+        crew.Threads.clear();
+        if (table != nullptr) table->resize(first);
+        return Outcome::Stopped;
+    };
+
     TextReader again;  // for the parts read once more, in order
     const auto every = options_.BetweenEvery;
     auto asked = Clock::now();
@@ -274,14 +350,13 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
                 partDone.wait_until(lock, asked + every);
                 if (Clock::now() < asked + every) continue;
                 lock.unlock();
-                if (!ask()) return Outcome::Stopped;
+                if (!ask()) return stopReading();
                 lock.lock();
             }
             // Parts ahead may be read now, but none far past where the table
             // is likely to end, which in a file of nodes then triangles is
             // where the triangles begin.
             std::uint64_t below = j + 1 + ahead;
-            const std::size_t joined = rows.size() - first;
             if (joined > 0 && expected.Offset > start) {
                 const double bytesPerRow =
                     static_cast<double>(expected.Offset - start) / static_cast<double>(joined);
@@ -293,7 +368,7 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
             lock.unlock();
             mayTake.notify_all();
             if (options_.Between && Clock::now() >= asked + every && !ask()) {
-                return Outcome::Stopped;
+                return stopReading();
             }
         }
         if (part.Failure) std::rethrow_exception(part.Failure);
@@ -310,16 +385,16 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
             } else if (j + 1 < partCount) {
                 inOrder.Limit = LineStart(file_, start + (j + 1) * partBytes).value_or(Unlimited);
             }
-            ReadPart(again, file_, wanted - (rows.size() - first), nodeCount, inOrder, nullptr);
+            ReadPart(again, file_, wanted - joined, nodeCount, inOrder, nullptr);
             if (inOrder.Failure) std::rethrow_exception(inOrder.Failure);
             part = std::move(inOrder);
         }
 
-        const std::size_t missing = wanted - (rows.size() - first);
+        const std::size_t missing = wanted - joined;
         if (part.Rows.size() >= missing) {
-            rows.insert(rows.end(), part.Rows.begin(),
-                        part.Rows.begin() + static_cast<std::ptrdiff_t>(missing));
-            if (part.Rows.size() == missing) {
+            const bool whole = part.Rows.size() == missing;
+            place(part.Rows, missing);
+            if (whole) {
                 at = part.End;
             } else {
                 // The table ends inside this part, after a row that is not
@@ -335,19 +410,15 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
                 if (cut.Failure) std::rethrow_exception(cut.Failure);
                 at = cut.End;
             }
+            allPlaced();
             return Outcome::Done;
         }
-        rows.insert(rows.end(), part.Rows.begin(), part.Rows.end());
+        place(part.Rows, part.Rows.size());
         at = part.End;
-        if (j < partCount) {
-            // Pages once touched are quicker to fill again than new ones.
-            part.Rows.clear();
-            const std::lock_guard lock(mutex);
-            spare.push_back(std::move(part.Rows));
-        }
         if (part.Fault) {
+            allPlaced();
             fault_ = std::move(*part.Fault);
-            fault_.Record = static_cast<std::int64_t>(rows.size() - first) + 1;
+            fault_.Record = static_cast<std::int64_t>(joined) + 1;
             if (part.Token) {
                 fault_.Input = LocatedBadToken(file_, *part.Token);
             } else if (!fault_.Input) {
@@ -360,7 +431,10 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
             }
             return Outcome::Fault;
         }
-        if (part.End.AtEnd) return Outcome::Done;  // nodes only: triangles end in a fault
+        if (part.End.AtEnd) {  // nodes only: triangles end in a fault
+            allPlaced();
+            return Outcome::Done;
+        }
         expected = part.End;
     }
 }

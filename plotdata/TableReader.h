@@ -18,7 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "InputFile.h"
@@ -26,10 +29,36 @@
 
 namespace plotdata {
 
+// A node, in world units. Made without a value (`WorldPoint p;`) it has
+// none, like a double; `WorldPoint{}` is (0, 0).
 struct WorldPoint {
-    double X = 0, Y = 0;
+    double X, Y;
 };
 using NodeNumbers = std::array<std::int32_t, 3>;  // a triangle's nodes, from 1
+
+// The memory of a table: rows added without a value are left as they are
+// (not zeroed), since each is written once, as it is read. A big table's
+// pages are then touched once, by the thread that writes them.
+template <typename T>
+struct TableAllocator : std::allocator<T> {
+    TableAllocator() = default;
+    template <typename U>
+    TableAllocator(const TableAllocator<U>&) noexcept {}
+    template <typename U>
+    struct rebind {
+        using other = TableAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using NodeTable = std::vector<WorldPoint, TableAllocator<WorldPoint>>;
+using TriangleTable = std::vector<NodeNumbers, TableAllocator<NodeNumbers>>;
 
 struct TableOptions {
     // Threads that read parts: 0 for one for each core of the machine. There
@@ -56,6 +85,10 @@ struct TableFault {
     bool PastEnd = false;
 };
 
+// Rows as they join a table, in the file's order, on the calling thread.
+template <typename Row>
+using RowsJoined = std::function<void(const Row* rows, std::size_t count)>;
+
 class TableReader {
 public:
     // Reads `file`, which it owns from now on.
@@ -68,12 +101,14 @@ public:
 
     // Up to `count` node records (two reals) from `at` on, appended to `rows`;
     // fewer when the file ends first. `at` moves past the last one read.
-    Outcome ReadNodes(std::int32_t count, RecordPosition& at, std::vector<WorldPoint>& rows);
+    Outcome ReadNodes(std::int32_t count, RecordPosition& at, NodeTable& rows);
+    // The same nodes, each handed to `joined` once and not kept.
+    Outcome ReadNodes(std::int32_t count, RecordPosition& at, const RowsJoined<WorldPoint>& joined);
     // `count` triangle records (three integers, each a node number from 1 to
     // `nodeCount`), appended to `rows`. Past the end of the file a record
     // reads 0 0 0, which is a fault.
     Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
-                          std::vector<NodeNumbers>& rows);
+                          TriangleTable& rows);
 
     // After Outcome::Fault.
     const TableFault& Fault() const { return fault_; }
@@ -83,7 +118,8 @@ public:
 private:
     template <typename Row>
     Outcome ReadTable(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
-                      std::vector<Row>& rows);
+                      std::vector<Row, TableAllocator<Row>>* table,
+                      const RowsJoined<Row>& joinedRows);
 
     SystemFile file_;
     TableOptions options_;

@@ -300,8 +300,8 @@ private:
             };
         }
         plotdata::TableReader tables(reader.ReleaseFile(), std::move(options));
-        std::vector<WorldNode> nodes;
-        std::vector<TriangleRow> triangles;
+        plotdata::NodeTable nodes;
+        plotdata::TriangleTable triangles;
         const auto keep = [&] {
             s_.Nodes = std::move(nodes);
             s_.Triangles = std::move(triangles);
@@ -392,8 +392,21 @@ plotdata::WorldBox DrawnExtent(const PlotState& state) {
     return box;
 }
 
-plotdata::WorldBox FileExtent(const std::string& path) {
+plotdata::WorldBox FileExtent(const std::string& path) { return *FileExtent(path, {}); }
+
+std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
+                                             const plotdata::TableOptions& reading) {
+    using Clock = std::chrono::steady_clock;
     plotdata::WorldBox box;
+    const plotdata::TableOptions& options = reading;
+    const std::function<bool()>& between = options.Between;
+    auto asked = Clock::now();
+    const auto goOn = [&] {
+        if (!between || Clock::now() - asked < options.BetweenEvery) return true;
+        const bool go = between();
+        asked = Clock::now();
+        return go;
+    };
     try {
         plotdata::TextReader reader;
         reader.OpenInput(path);
@@ -404,6 +417,7 @@ plotdata::WorldBox FileExtent(const std::string& path) {
             const double x = reader.ReadReal(), y = reader.ReadReal(), r = reader.ReadReal();
             reader.EndRecord();
             box.Add(x, y, r);
+            if ((i & 1023) == 1023 && !goOn()) return std::nullopt;
         }
         if (i < count) box.Add(0, 0);  // the rest read as world (0, 0)
         const std::int32_t n = reader.ReadInteger(), m = reader.ReadInteger();
@@ -411,12 +425,14 @@ plotdata::WorldBox FileExtent(const std::string& path) {
         if (n <= 0 || m <= 0) return box;
         // The nodes, without the triangles that use them: a second read of a
         // whole mesh would cost as much again, and a node no triangle uses
-        // is rare.
-        for (std::int32_t k = 0; k < n && !reader.AtEnd(); ++k) {
-            const double x = reader.ReadReal(), y = reader.ReadReal();
-            reader.EndRecord();
-            box.Add(x, y);
-        }
+        // is rare. Read in parts on every core, and not kept.
+        plotdata::RecordPosition at = reader.Position();
+        plotdata::TableReader nodes(reader.ReleaseFile(), options);
+        const auto outcome =
+            nodes.ReadNodes(n, at, [&](const plotdata::WorldPoint* rows, std::size_t rowCount) {
+                for (std::size_t k = 0; k < rowCount; ++k) box.Add(rows[k].X, rows[k].Y);
+            });
+        if (outcome == plotdata::TableReader::Outcome::Stopped) return std::nullopt;
     } catch (const std::exception&) {
         // What could be read counts; the run itself will say what is wrong.
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,8 @@ struct PlotState {
     // The mesh in world units. When the file ends inside the node section,
     // the nodes it no longer holds all read as world (0, 0); they are not
     // stored, and MissingNode stands for every one of them.
-    std::vector<WorldNode> Nodes;
-    std::vector<TriangleRow> Triangles;
+    plotdata::NodeTable Nodes;
+    plotdata::TriangleTable Triangles;
     static constexpr WorldNode MissingNode{};
 
     // What the latest run has drawn so far, to draw it again at another
@@ -100,6 +101,11 @@ plotdata::WorldBox DrawnExtent(const PlotState& state);
 // as far as it can be read, without a word about what is wrong with it; of
 // the mesh, every node the file holds counts.
 plotdata::WorldBox FileExtent(const std::string& path);
+// The same, read as `reading` says, asking its Between every BetweenEvery
+// (a window handles its events there); when that says no, the reading ends
+// with nothing.
+std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
+                                             const plotdata::TableOptions& reading);
 
 // Reads the whole file at `path` as a run does, drawing nothing and waiting
 // for nothing: the same records and the same errors (thrown as a run throws

@@ -13,8 +13,8 @@
 namespace readboth {
 
 struct Tables {
-    std::vector<plotting::WorldNode> Nodes;
-    std::vector<plotting::TriangleRow> Triangles;
+    plotdata::NodeTable Nodes;
+    plotdata::TriangleTable Triangles;
     std::string Error;  // message, location
 };
 

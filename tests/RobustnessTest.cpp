@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "WindowFixture.h"
+#include "ui/ViewZoom.h"
 
 namespace {
 
@@ -373,6 +374,48 @@ TEST_F(ReadingTest, AFileChosenWhileTheMeshIsReadTakesOver) {
     EXPECT_FALSE(form->State().InputFile.IsOpen());
     EXPECT_FALSE(form->Button2->isEnabled());
     EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+
+// Fitting a new file reads it once before its run: the window answers then
+// too, and a close or another file ends that reading.
+TEST_F(ReadingTest, ClosingOrChoosingWhileAFileIsReadToFitIt) {
+    form->Zoom->SetFitNewFiles(true);
+    const std::string example = VELMORA_EXAMPLES "/two-circles.ini";
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed" : "another file chosen");
+        const int descriptors = OpenDescriptors();
+        form->State().Drawn = false;
+        bool fitting = false;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            // the file open, its run not begun: it is read to be fitted
+            if (!form->State().InputFile.IsOpen() || form->State().Drawn) {
+                Soon(*poll);
+                return;
+            }
+            fitting = true;
+            if (close) {
+                form->close();
+            } else {
+                form->SetFileChooser([example] { return QString::fromStdString(example); });
+                form->Button1->click();
+            }
+        };
+        Soon(*poll);
+        Choose(mesh);
+        EXPECT_TRUE(fitting);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_FALSE(form->State().InputFile.IsOpen());
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+        if (close) {
+            EXPECT_FALSE(form->isVisible());
+            EXPECT_FALSE(form->State().Drawn);  // no run began
+        } else {
+            EXPECT_EQ(form->Edit1->text(), "2");
+            EXPECT_EQ(form->State().Triangles.size(), 1u);
+        }
+    }
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST(TableReaderTest, StopsWhenAskedBetweenParts) {
     options.Between = [&] { return ++asked < 3; };
     plotdata::TableReader reader(std::move(file), options);
     plotdata::RecordPosition at{11, false, plotdata::RecordPosition::NoCtrlZ};
-    std::vector<plotdata::WorldPoint> nodes;
+    plotdata::NodeTable nodes;
     EXPECT_EQ(reader.ReadNodes(20000, at, nodes), plotdata::TableReader::Outcome::Stopped);
     EXPECT_EQ(asked, 3);
     EXPECT_LT(nodes.size(), 20000u);

@@ -69,14 +69,17 @@ QSize ViewZoom::ViewSize() const {
     return views_.front()->size();
 }
 
-void ViewZoom::StartFile(const QString& path) {
+bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& between) {
     plotdata::ViewMapping mapping = state_.View;
     if (fitNewFiles_ || fitEachNewFile_->isChecked()) {
         // The run sets the centre from the circles view as it starts.
         const QSize size = views_.front()->size();
         mapping.SetCenter(size.width(), size.height());
-        mapping.FitTo(plotting::FileExtent(path.toStdString()), size.width(), size.height(),
-                      FitMargin);
+        plotdata::TableOptions reading = state_.Reading;
+        reading.Between = between;
+        const auto extent = plotting::FileExtent(path.toStdString(), reading);
+        if (!extent) return false;
+        mapping.FitTo(*extent, size.width(), size.height(), FitMargin);
     } else {
         mapping.SetDesigned();
     }
@@ -85,6 +88,7 @@ void ViewZoom::StartFile(const QString& path) {
     state_.View.WorldY = mapping.WorldY;
     state_.View.PanX = state_.View.PanY = 0;
     UpdateActions();
+    return true;
 }
 
 void ViewZoom::ZoomBy(double factor, QPointF at) {

@@ -41,7 +41,8 @@ public:
     void SetFitNewFiles(bool fit) { fitNewFiles_ = fit; }
     // Before a new file runs: the designed mapping, or one that fits the
     // whole file when new files are to be fitted.
-    void StartFile(const QString& path);
+    // False when `between` (asked while a file is read to fit it) said no.
+    bool StartFile(const QString& path, const std::function<bool()>& between = {});
 
     void ZoomBy(double factor, QPointF at);
     void ZoomBy(double factor);  // about the view's centre

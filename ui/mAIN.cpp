@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSlider>
+#include <chrono>
 
 #include "AboutUnit.h"
 #include "DataExport.h"
@@ -306,8 +307,33 @@ void TForm1::AlignViews() {
 
 void TForm1::OpenAndRun(const QString& path) {
     state_.InputFile.OpenInput(QDir::toNativeSeparators(path).toStdString());
-    Zoom->StartFile(path);
-    ShowCircles();
+    // Fitting a new file reads it once before the run: the window handles
+    // its events meanwhile, as in a run, and a file chosen or a close then
+    // ends the reading.
+    bool fitted = false;
+    {
+        ++runDepth_;
+        struct Depth {
+            int& depth;
+            ~Depth() { --depth; }
+        } depth{runDepth_};
+        const std::uint64_t serial = state_.RunSerial;
+        const auto begun = std::chrono::steady_clock::now();
+        bool busy = false;
+        fitted = Zoom->StartFile(path, [&] {
+            if (!busy &&
+                std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(300)) {
+                busy = true;
+                ShowBusy(true);
+            }
+            PumpNow();
+            return state_.RunSerial == serial && !closing_;
+        });
+        if (busy) ShowBusy(false);
+        // A run begun meanwhile has the file now; after a close, nobody.
+        if (!fitted && state_.RunSerial == serial) state_.InputFile.CloseInput();
+    }
+    if (fitted) ShowCircles();
 }
 
 void TForm1::Button2Click() { Button2->setEnabled(false); }
