@@ -51,9 +51,35 @@ void ImageCanvas::BeginAnew() {
     image_.fill(Qt::white);
 }
 
-void ImageCanvas::EndAnew() { shown_ = QImage(); }
+// A pass drawn anew ends a holding back too: it has wiped what was held.
+void ImageCanvas::EndAnew() {
+    shown_ = QImage();
+    holding_ = false;
+}
+
+bool ImageCanvas::HoldBack() {
+    if (image_.isNull() || !shown_.isNull()) return false;
+    shown_ = image_;  // the next drawing gets a copy of its own
+    holding_ = true;
+    return true;
+}
+
+void ImageCanvas::ShowHeldBack() {
+    if (!holding_) return;
+    shown_ = QImage();
+    holding_ = false;  // what was drawn meanwhile is still to repaint
+}
+
+void ImageCanvas::DropHeldBack() {
+    if (!holding_) return;
+    image_ = shown_;
+    shown_ = QImage();
+    holding_ = false;
+    plotting::PixelCanvas::TakeDirty();  // nothing of it was shown
+}
 
 QRect ImageCanvas::TakeDirty() {
+    if (holding_) return {};  // kept until it is shown
     const plotting::PixelArea dirty = plotting::PixelCanvas::TakeDirty();
     if (dirty.Empty()) return {};
     const double ratio = image_.devicePixelRatio();

@@ -25,7 +25,8 @@ public:
 
     bool HasPicture() const { return !image_.isNull(); }
     // The picture in its own pixels; its device pixel ratio is its density.
-    const QImage& Picture() const { return image_; }
+    // While drawing is held back, the picture as it was.
+    const QImage& Picture() const { return holding_ ? shown_ : image_; }
     // Its size in view pixels.
     QSize ViewSize() const { return viewSize_; }
     // The area drawn since the last call, in view pixels.
@@ -35,6 +36,11 @@ public:
     // new blank picture, while the last one stays to be shown, until EndAnew.
     void BeginAnew();
     void EndAnew();
+
+    bool HoldBack() override;
+    bool HoldingBack() const override { return holding_; }
+    void ShowHeldBack() override;
+    void DropHeldBack() override;
     bool DrawingAnew() const { return !shown_.isNull(); }
     // The picture to show: the last complete one while drawing anew.
     const QImage& ShownPicture() const { return shown_.isNull() ? image_ : shown_; }
@@ -51,6 +57,7 @@ private:
     std::function<qreal()> ratio_;
     QImage image_;
     QImage shown_;
+    bool holding_ = false;      // shown_ is the picture as it was, held in view
     plotting::PixelRows rows_;  // of image_, as last handed out
     QSize viewSize_;
     bool followScreen_ = false;

@@ -146,8 +146,9 @@ TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& 
 }
 
 TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t nodeCount,
-                                                RecordPosition& at, TriangleTable& rows) {
-    return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, {});
+                                                RecordPosition& at, TriangleTable& rows,
+                                                const RowsJoined<NodeNumbers>& joined) {
+    return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, joined);
 }
 
 template <typename Row>

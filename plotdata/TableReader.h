@@ -108,7 +108,7 @@ public:
     // `nodeCount`), appended to `rows`. Past the end of the file a record
     // reads 0 0 0, which is a fault.
     Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
-                          TriangleTable& rows);
+                          TriangleTable& rows, const RowsJoined<NodeNumbers>& joined = {});
 
     // After Outcome::Fault.
     const TableFault& Fault() const { return fault_; }

@@ -43,6 +43,15 @@ public:
     // pixels draws both exactly.
     virtual void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     virtual void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+
+    // Holding back, for a canvas shown on screen that can: what is drawn from
+    // now on is not shown (nor copied or saved) until ShowHeldBack, or is
+    // dropped by DropHeldBack, and the picture as it was stays in view. False
+    // when the canvas cannot hold back now; it then draws as always.
+    virtual bool HoldBack() { return false; }
+    virtual bool HoldingBack() const { return false; }
+    virtual void ShowHeldBack() {}
+    virtual void DropHeldBack() {}
 };
 
 // A canvas that draws nothing: for views that are not wanted.

@@ -167,6 +167,9 @@ private:
         s_.LastCircleRedrawn = false;
         s_.MeshBegun = false;
         s_.TrianglesDrawn = 0;
+        // A run begun while another one's mesh is held back: the picture is
+        // this run's now.
+        if (mesh.HoldingBack()) mesh.ShowHeldBack();
         PrepareViews(circles, centers, mesh, s_.View, width, height);
 
         bool stopped = false;
@@ -236,8 +239,12 @@ private:
             s_.TrianglesDrawn = s_.Triangles.size();
             return;
         }
-        for (const TriangleRow& t : s_.Triangles) {
-            DrawTriangle(mesh, s_.View, Node(s_, t[0]), Node(s_, t[1]), Node(s_, t[2]));
+        // Triangles drawn while the tables were read, held back until now.
+        s_.TrianglesDrawn = drawnAhead_;
+        if (mesh.HoldingBack()) mesh.ShowHeldBack();
+        for (std::size_t t = drawnAhead_; t < s_.Triangles.size(); ++t) {
+            const TriangleRow& row = s_.Triangles[t];
+            DrawTriangle(mesh, s_.View, Node(s_, row[0]), Node(s_, row[1]), Node(s_, row[2]));
             ++s_.TrianglesDrawn;
             host_.Pump();
             if (!MayGoOn()) return;
@@ -318,8 +325,39 @@ private:
         const std::uint64_t read = at.Offset - from;
         ReserveBacked(triangles, m, read < remaining ? remaining - read : 0,
                       MinTriangleRecordBytes);
-        outcome = tables.ReadTriangles(m, n, at, triangles);
+
+        // The nodes are all there: triangles are drawn as they are read, on a
+        // mesh view that keeps showing what it showed until the whole table
+        // has been read. A fault drops them; a redraw of the views (a zoom)
+        // meanwhile takes the picture over, and they are drawn after the
+        // reading instead.
+        Canvas& mesh = host_.MeshCanvas();
+        bool ahead = draws_ && mesh.HoldBack();
+        if (ahead) mesh.SetPenColor(clNone);
+        const auto drawAhead = [&](const TriangleRow* rows, std::size_t count) {
+            if (!ahead) return;
+            if (!mesh.HoldingBack()) {
+                ahead = false;
+                drawnAhead_ = 0;
+                return;
+            }
+            for (std::size_t t = 0; t < count; ++t) {
+                const TriangleRow& row = rows[t];
+                DrawTriangle(mesh, s_.View, nodes[static_cast<std::size_t>(row[0] - 1)],
+                             nodes[static_cast<std::size_t>(row[1] - 1)],
+                             nodes[static_cast<std::size_t>(row[2] - 1)]);
+            }
+            drawnAhead_ += count;
+        };
+        try {
+            outcome = tables.ReadTriangles(m, n, at, triangles, drawAhead);
+        } catch (...) {
+            if (mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
+            throw;
+        }
+        if (outcome != Outcome::Done && mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
         if (outcome == Outcome::Stopped) return false;
+        if (!ahead) drawnAhead_ = 0;
         keep();
         if (outcome == Outcome::Fault) ThrowFault(tables.Fault(), TriangleRecord, n);
         return true;
@@ -340,6 +378,7 @@ private:
     PlotHost& host_;
     const std::uint64_t serial_;
     const bool draws_;
+    std::size_t drawnAhead_ = 0;  // triangles drawn while the tables were read
 };
 
 // A host that draws nothing and never waits: the run only reads.

@@ -278,6 +278,9 @@ TEST_F(WindowTest, ErrorBoxShownWhileARunIsInsideAPump) {
 }
 
 TEST_F(WindowTest, ClosingTheWindowDuringTheMeshStage) {
+    // Read in order, so that its triangles are drawn after the reading, one
+    // pump after another (read in parts, they are drawn as they are read).
+    form->State().ParallelFrom = UINT64_MAX;
     const std::string mesh = Packing(300, 300, true, "mesh.ini", false);
     std::function<void()> closeInMesh = [&] {
         if (form->State().Triangles.empty()) {
@@ -375,7 +378,6 @@ TEST_F(ReadingTest, AFileChosenWhileTheMeshIsReadTakesOver) {
     EXPECT_FALSE(form->Button2->isEnabled());
     EXPECT_EQ(OpenDescriptors(), descriptors);
 }
-
 
 // Fitting a new file reads it once before its run: the window answers then
 // too, and a close or another file ends that reading.

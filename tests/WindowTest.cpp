@@ -387,6 +387,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsARunPromptly) {
 
 TEST_F(WindowTest, NewFileChosenDuringARunTakesOver) {
     form->TrackBar1->setValue(0);
+    form->State().ParallelFrom = UINT64_MAX;  // the mesh drawn after it is read, pump by pump
     const std::string small = VELMORA_EXAMPLES "/two-circles.ini";
     const std::string big = Packing(10, 10);
     for (const bool inMesh : {false, true}) {

@@ -8,6 +8,8 @@
 #include <QSettings>
 #include <QSlider>
 #include <QWheelEvent>
+#include <fstream>
+#include <iterator>
 
 #include "WindowFixture.h"
 #include "platform/ImageCanvas.h"
@@ -245,6 +247,65 @@ TEST_F(ZoomTest, StepsDuringTheRedrawOfABigMeshAreMerged) {
     EXPECT_DOUBLE_EQ(View().Scale, scale * std::pow(ViewZoom::NotchFactor, 1 + steps));
     EXPECT_FALSE(form->Image3->Previewing());
     EXPECT_EQ(Shown(), DrawnAfresh());  // the last step's picture, complete
+}
+
+// A big mesh read in parts is drawn as its triangles are read, held back:
+// the mesh view keeps showing its wiped frame until the whole table has been
+// read, then shows the same picture as a redraw of what was read. A bad last
+// triangle leaves the view wiped; a zoom meanwhile takes the picture over.
+TEST_F(ZoomTest, AMeshReadInPartsIsShownOnlyOnceReadWhole) {
+    auto& state = form->State();
+    state.ParallelFrom = 0;
+    state.Reading.PartBytes = 4096;
+    state.Reading.Workers = 1;
+    state.Reading.BetweenEvery = std::chrono::milliseconds(0);
+    form->SetItemIndex(2);
+    Choose(dir.Write("no-mesh.ini", "0\n0 0\n"));
+    const QImage wiped = form->Image3->Canvas().Picture();
+
+    const std::string good = Packing(60, 60, true, "mesh.ini", false);
+    std::string text;
+    {
+        std::ifstream in(good, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
+    const std::string bad = dir.Write("bad.ini", text.substr(0, lastLine) + "1 2 x\n");
+
+    for (const char* how : {"whole", "bad last triangle", "zoomed while read"}) {
+        SCOPED_TRACE(how);
+        const std::string what = how;
+        bool held = false;
+        bool wipedWhileHeld = true;
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [&, poll] {
+            if (!form->Image3->Canvas().HoldingBack()) {
+                if (!held) Soon(*poll);
+                return;
+            }
+            if (!held && what == "zoomed while read") form->Zoom->ZoomBy(ViewZoom::NotchFactor);
+            held = true;
+            wipedWhileHeld = wipedWhileHeld && form->Image3->Canvas().Picture() == wiped;
+            Soon(*poll);
+        };
+        Soon(*poll);
+        boxes.clear();
+        Choose(what == "bad last triangle" ? bad : good);
+        EXPECT_TRUE(held);
+        EXPECT_TRUE(wipedWhileHeld);
+        EXPECT_FALSE(form->Image3->Canvas().HoldingBack());
+        if (what == "bad last triangle") {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, "Invalid numeric input.");
+            EXPECT_EQ(form->Image3->Canvas().Picture(), wiped);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_EQ(state.TrianglesDrawn, 2u * 59 * 59);
+            EXPECT_EQ(Shown()[2], DrawnAfresh()[2]);
+            EXPECT_NE(form->Image3->Canvas().Picture(), wiped);
+        }
+        EXPECT_EQ(View().Scale == plotdata::ViewMapping().Scale, what != "zoomed while read");
+    }
 }
 
 }  // namespace
