@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include <spawn.h>
@@ -481,7 +482,9 @@ void BM_MeshMemory(benchmark::State& state) {
         const long base = PeakRssKiB("--peak-rss-window", empty);
         const long one = PeakRssKiB("--peak-rss-window", oneMillion);
         const long four = PeakRssKiB("--peak-rss-window", fourMillion);
-        if (base < 0 || one < 0 || four < 0) {
+        const long oneInOrder = PeakRssKiB("--peak-rss-window-in-order", oneMillion);
+        const long fourInOrder = PeakRssKiB("--peak-rss-window-in-order", fourMillion);
+        if (base < 0 || one < 0 || four < 0 || oneInOrder < 0 || fourInOrder < 0) {
             state.SkipWithError("the measuring process failed");
             return;
         }
@@ -494,8 +497,13 @@ void BM_MeshMemory(benchmark::State& state) {
         state.counters["peak_rss_4M_MiB"] = four / 1024.0;
         // What the runs hold beyond an empty run and the tables themselves: a
         // constant, the same for both sizes, when the tables cost no more.
-        state.counters["excess_1M_MiB"] = ((one - base) * 1024.0 - tables(708)) / (1 << 20);
-        state.counters["excess_4M_MiB"] = ((four - base) * 1024.0 - tables(1415)) / (1 << 20);
+        // Read in order (one thread), and what reading in parts adds to it:
+        // the workers' buffers, stacks and allocator arenas.
+        state.counters["excess_1M_MiB"] = ((oneInOrder - base) * 1024.0 - tables(708)) / (1 << 20);
+        state.counters["excess_4M_MiB"] =
+            ((fourInOrder - base) * 1024.0 - tables(1415)) / (1 << 20);
+        state.counters["workers_1M_MiB"] = (one - oneInOrder) / 1024.0;
+        state.counters["workers_4M_MiB"] = (four - fourInOrder) / 1024.0;
     }
 }
 BENCHMARK(BM_MeshMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -595,8 +603,11 @@ int main(int argc, char** argv) {
                         std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()));
         return 0;
     }
-    if (mode == "--peak-rss-window") {
+    if (mode == "--peak-rss-window" || mode == "--peak-rss-window-in-order") {
         form.TrackBar1->setValue(0);
+        if (mode == "--peak-rss-window-in-order") {
+            form.State().ParallelFrom = std::numeric_limits<std::uint64_t>::max();
+        }
         if (argc == 4) {
             QTimer::singleShot(std::atoi(argv[3]), [&form] { form.Button2->click(); });
         }
@@ -642,6 +653,10 @@ int main(int argc, char** argv) {
          "excess_1M_MiB", false, 1.0},
         {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
          "excess_4M_MiB", false, 1.0},
+        {"mesh memory of the workers reading in parts, MiB (1M tri.)", "BM_MeshMemory", "",
+         "workers_1M_MiB", false, 4.0},
+        {"mesh memory of the workers reading in parts, MiB (4M tri.)", "BM_MeshMemory", "",
+         "workers_4M_MiB", false, 4.0},
         {"circle memory beyond 24 bytes a circle, MiB (1M over 100k circles)", "BM_CircleMemory",
          "", "excess_MiB", false, 1.0},
         {"mesh stage at 200% / at 100%, time", "BM_MeshStageDensity", "", "ratio2_over_ratio1",

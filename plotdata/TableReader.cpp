@@ -171,7 +171,7 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     const std::uint64_t partCount =
         at.AtEnd ? 1 : std::max<std::uint64_t>(1, (size - start + partBytes - 1) / partBytes);
     const unsigned workers = static_cast<unsigned>(std::min<std::uint64_t>(workers_, partCount));
-    const std::uint64_t ahead = 2 * std::uint64_t{workers};  // parts read before they are joined
+    const std::uint64_t ahead = std::uint64_t{workers} + 1;  // parts read before they are joined
     const RecordPosition startAt = at;
     const auto bounds = [&](std::uint64_t j, Part<Row>& part) {
         if (j == 0) {
