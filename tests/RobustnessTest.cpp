@@ -321,16 +321,12 @@ protected:
     // Runs `action` once the reading has begun.
     void WhenReading(std::function<void()> action) {
         form->State().Drawn = false;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, action, poll] {
-            if (!Reading()) {
-                Soon(*poll);
-                return;
-            }
+        UntilDone([this, action] {
+            if (!Reading()) return false;
             readingSeen = true;
             action();
-        };
-        Soon(*poll);
+            return true;
+        });
     }
     std::string mesh;
     bool readingSeen = false;
@@ -389,13 +385,9 @@ TEST_F(ReadingTest, ClosingOrChoosingWhileAFileIsReadToFitIt) {
         const int descriptors = OpenDescriptors();
         form->State().Drawn = false;
         bool fitting = false;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
+        UntilDone([&] {
             // the file open, its run not begun: it is read to be fitted
-            if (!form->State().InputFile.IsOpen() || form->State().Drawn) {
-                Soon(*poll);
-                return;
-            }
+            if (!form->State().InputFile.IsOpen() || form->State().Drawn) return false;
             fitting = true;
             if (close) {
                 form->close();
@@ -403,8 +395,8 @@ TEST_F(ReadingTest, ClosingOrChoosingWhileAFileIsReadToFitIt) {
                 form->SetFileChooser([example] { return QString::fromStdString(example); });
                 form->Button1->click();
             }
-        };
-        Soon(*poll);
+            return true;
+        });
         Choose(mesh);
         EXPECT_TRUE(fitting);
         EXPECT_TRUE(boxes.empty());

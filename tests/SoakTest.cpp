@@ -130,10 +130,22 @@ protected:
                     seed, steps);
         RecordProperty("seed", std::to_string(seed));
 
+        // For half of the seeds the meshes are read in parts of 64 bytes on
+        // two threads, with the window's events handled after every part:
+        // the steps then also land inside those readings.
+        if (Chance(2)) {
+            auto& state = form->State();
+            state.ParallelFrom = 0;
+            state.Reading.PartBytes = 64;
+            state.Reading.Workers = 2;
+            state.Reading.BetweenEvery = std::chrono::milliseconds(0);
+            std::printf("random input: meshes read in parts\n");
+        }
         files = {VELMORA_EXAMPLES "/two-circles.ini",
                  VELMORA_EXAMPLES "/hexagonal-packing.ini",
                  VELMORA_EXAMPLES "/broken-record.ini",
                  Packing(6, 6),
+                 Packing(30, 30, true, "mesh.ini", false),
                  dir.Write("cut.ini", "3\n1 0 0.1\n3 1\n1 0\n"),
                  dir.Write("words.ini", "no numbers\n"),
                  dir.Folder() + "/missing.ini"};

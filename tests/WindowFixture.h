@@ -75,6 +75,15 @@ protected:
     static void Soon(std::function<void()> action, int delay = 0) {
         QTimer::singleShot(delay, [action] { platform::RunHandler(action); });
     }
+    // Asks `step` at every turn of the event loop (a run's pump points
+    // included) until it says it is done; the asking ends with the window.
+    void UntilDone(std::function<bool()> step) {
+        QTimer::singleShot(0, form.get(), [this, step] {
+            bool done = false;
+            platform::RunHandler([&] { done = step(); });
+            if (!done) UntilDone(step);
+        });
+    }
     static void Move(QWidget* view, QPoint at) {
         QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);

@@ -277,18 +277,13 @@ TEST_F(ZoomTest, AMeshReadInPartsIsShownOnlyOnceReadWhole) {
         const std::string what = how;
         bool held = false;
         bool wipedWhileHeld = true;
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [&, poll] {
-            if (!form->Image3->Canvas().HoldingBack()) {
-                if (!held) Soon(*poll);
-                return;
-            }
+        UntilDone([&] {
+            if (!form->Image3->Canvas().HoldingBack()) return held;  // done once it was held
             if (!held && what == "zoomed while read") form->Zoom->ZoomBy(ViewZoom::NotchFactor);
             held = true;
             wipedWhileHeld = wipedWhileHeld && form->Image3->Canvas().Picture() == wiped;
-            Soon(*poll);
-        };
-        Soon(*poll);
+            return false;
+        });
         boxes.clear();
         Choose(what == "bad last triangle" ? bad : good);
         EXPECT_TRUE(held);
