@@ -172,34 +172,44 @@ void BM_MeshLimit(benchmark::State& state) {
 }
 BENCHMARK(BM_MeshLimit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The reader alone over the same file: every record of the mesh read, none
-// mapped, stored or drawn.
+// Opens `path` and reads its circle and mesh headers: the node and triangle
+// counts.
+std::pair<std::int32_t, std::int32_t> ReadHeaders(plotdata::TextReader& reader,
+                                                  const std::string& path) {
+    reader.OpenInput(path);
+    reader.ReadInteger();
+    reader.EndRecord();
+    const std::int32_t n = reader.ReadInteger();
+    const std::int32_t m = reader.ReadInteger();
+    reader.EndRecord();
+    return {n, m};
+}
+
+// The reader alone on one thread over a mesh-only file: every record of the
+// mesh read, none mapped, stored or drawn.
+void ReadMeshAlone(const std::string& path) {
+    plotdata::TextReader reader;
+    const auto [n, m] = ReadHeaders(reader, path);
+    double sum = 0;
+    for (std::int32_t k = 0; k < n; ++k) {
+        sum += reader.ReadReal();
+        sum += reader.ReadReal();
+        reader.EndRecord();
+    }
+    std::int64_t nodes = 0;
+    for (std::int32_t t = 0; t < m; ++t) {
+        nodes += reader.ReadInteger();
+        nodes += reader.ReadInteger();
+        nodes += reader.ReadInteger();
+        reader.EndRecord();
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(nodes);
+}
+
 void BM_MeshReaderOnly(benchmark::State& state) {
     const std::string path = MillionTriangles();
-    for (auto _ : state) {
-        plotdata::TextReader reader;
-        reader.OpenInput(path);
-        reader.ReadInteger();
-        reader.EndRecord();
-        const std::int32_t n = reader.ReadInteger();
-        const std::int32_t m = reader.ReadInteger();
-        reader.EndRecord();
-        double sum = 0;
-        for (std::int32_t k = 0; k < n; ++k) {
-            sum += reader.ReadReal();
-            sum += reader.ReadReal();
-            reader.EndRecord();
-        }
-        std::int64_t nodes = 0;
-        for (std::int32_t t = 0; t < m; ++t) {
-            nodes += reader.ReadInteger();
-            nodes += reader.ReadInteger();
-            nodes += reader.ReadInteger();
-            reader.EndRecord();
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(nodes);
-    }
+    for (auto _ : state) ReadMeshAlone(path);
 }
 BENCHMARK(BM_MeshReaderOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -314,12 +324,7 @@ void ReadTables(benchmark::State& state, unsigned workers) {
     const std::string path = MillionTriangles();
     for (auto _ : state) {
         plotdata::TextReader reader;
-        reader.OpenInput(path);
-        reader.ReadInteger();
-        reader.EndRecord();
-        const std::int32_t n = reader.ReadInteger();
-        const std::int32_t m = reader.ReadInteger();
-        reader.EndRecord();
+        const auto [n, m] = ReadHeaders(reader, path);
         plotdata::RecordPosition at = reader.Position();
         plotdata::TableOptions options;
         options.Workers = workers;
@@ -344,25 +349,7 @@ BENCHMARK(BM_TablesTwoWorkers)->Unit(benchmark::kMillisecond)->Iterations(1);
 // may), over the 33 ms of a 30 Hz display. Only with VELMORA_BENCH_HUGE=1.
 double ReaderAloneMs(const std::string& path) {
     const auto start = Clock::now();
-    plotdata::TextReader reader;
-    reader.OpenInput(path);
-    reader.ReadInteger();
-    reader.EndRecord();
-    const std::int32_t n = reader.ReadInteger();
-    const std::int32_t m = reader.ReadInteger();
-    reader.EndRecord();
-    double sum = 0;
-    for (std::int32_t k = 0; k < n; ++k) {
-        sum += reader.ReadReal() + reader.ReadReal();
-        reader.EndRecord();
-    }
-    std::int64_t nodes = 0;
-    for (std::int32_t t = 0; t < m; ++t) {
-        nodes += reader.ReadInteger() + reader.ReadInteger() + reader.ReadInteger();
-        reader.EndRecord();
-    }
-    benchmark::DoNotOptimize(sum);
-    benchmark::DoNotOptimize(nodes);
+    ReadMeshAlone(path);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 

@@ -79,30 +79,6 @@ void EndRecord(plotdata::TextReader& reader, const RecordKind& kind, std::int64_
     }
 }
 
-// Shows the host busy once a read has lasted a while, and no longer when it
-// has ended, whatever way it ends.
-class BusyWhileReading {
-public:
-    explicit BusyWhileReading(PlotHost& host) : host_(host), begun_(Clock::now()) {}
-    ~BusyWhileReading() {
-        if (shown_) host_.ShowBusy(false);
-    }
-    BusyWhileReading(const BusyWhileReading&) = delete;
-    BusyWhileReading& operator=(const BusyWhileReading&) = delete;
-    void Check() {
-        if (!shown_ && Clock::now() - begun_ > std::chrono::milliseconds(300)) {
-            shown_ = true;
-            host_.ShowBusy(true);
-        }
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    PlotHost& host_;
-    Clock::time_point begun_;
-    bool shown_ = false;
-};
-
 void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
                    std::uint64_t minRecordBytes) {
     const std::uint64_t backed = remaining / minRecordBytes + 1;
@@ -407,6 +383,17 @@ private:
 
 }  // namespace
 
+BusyWhileReading::~BusyWhileReading() {
+    if (shown_) host_.ShowBusy(false);
+}
+
+void BusyWhileReading::Check() {
+    if (!shown_ && Clock::now() - begun_ > std::chrono::milliseconds(300)) {
+        shown_ = true;
+        host_.ShowBusy(true);
+    }
+}
+
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
 
 void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width,
@@ -437,12 +424,10 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
                                              const plotdata::TableOptions& reading) {
     using Clock = std::chrono::steady_clock;
     plotdata::WorldBox box;
-    const plotdata::TableOptions& options = reading;
-    const std::function<bool()>& between = options.Between;
     auto asked = Clock::now();
     const auto goOn = [&] {
-        if (!between || Clock::now() - asked < options.BetweenEvery) return true;
-        const bool go = between();
+        if (!reading.Between || Clock::now() - asked < reading.BetweenEvery) return true;
+        const bool go = reading.Between();
         asked = Clock::now();
         return go;
     };
@@ -466,7 +451,7 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
         // whole mesh would cost as much again, and a node no triangle uses
         // is rare. Read in parts on every core, and not kept.
         plotdata::RecordPosition at = reader.Position();
-        plotdata::TableReader nodes(reader.ReleaseFile(), options);
+        plotdata::TableReader nodes(reader.ReleaseFile(), reading);
         const auto outcome =
             nodes.ReadNodes(n, at, [&](const plotdata::WorldPoint* rows, std::size_t rowCount) {
                 for (std::size_t k = 0; k < rowCount; ++k) box.Add(rows[k].X, rows[k].Y);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,6 +53,23 @@ public:
     // Shown while a read has gone on for a while: the program is busy, but
     // its window still answers.
     virtual void ShowBusy(bool /*busy*/) {}
+};
+
+// Shows a host busy once a read has lasted 0.3 s (Check, at its pump
+// points), and no longer when the read has ended, whatever way it ends.
+class BusyWhileReading {
+public:
+    explicit BusyWhileReading(PlotHost& host) : host_(host), begun_(Clock::now()) {}
+    ~BusyWhileReading();
+    BusyWhileReading(const BusyWhileReading&) = delete;
+    BusyWhileReading& operator=(const BusyWhileReading&) = delete;
+    void Check();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    PlotHost& host_;
+    Clock::time_point begun_;
+    bool shown_ = false;
 };
 
 using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1

@@ -318,18 +318,14 @@ void TForm1::OpenAndRun(const QString& path) {
             ~Depth() { --depth; }
         } depth{runDepth_};
         const std::uint64_t serial = state_.RunSerial;
-        const auto begun = std::chrono::steady_clock::now();
-        bool busy = false;
-        fitted = Zoom->StartFile(path, [&] {
-            if (!busy &&
-                std::chrono::steady_clock::now() - begun > std::chrono::milliseconds(300)) {
-                busy = true;
-                ShowBusy(true);
-            }
-            PumpNow();
-            return state_.RunSerial == serial && !closing_;
-        });
-        if (busy) ShowBusy(false);
+        {
+            plotting::BusyWhileReading busy(*this);
+            fitted = Zoom->StartFile(path, [&] {
+                busy.Check();
+                PumpNow();
+                return state_.RunSerial == serial && !closing_;
+            });
+        }
         // A run begun meanwhile has the file now; after a close, nobody.
         if (!fitted && state_.RunSerial == serial) state_.InputFile.CloseInput();
     }
