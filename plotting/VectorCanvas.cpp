@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <utility>
 
 #include "PixelCanvas.h"
+#include "plotdata/SystemFile.h"
 
 namespace plotting {
 
@@ -20,6 +23,8 @@ std::string Number(double v) {
 
 constexpr std::size_t FlushAt = 1 << 20;
 constexpr std::size_t SegmentsPerElement = 4096;
+// Views larger than this keep every line in the tables for any line.
+constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 24;
 
 }  // namespace
 
@@ -31,28 +36,63 @@ std::size_t VectorCanvas::EdgeHash::operator()(const std::array<std::int64_t, 4>
     return static_cast<std::size_t>(h);
 }
 
+void VectorCanvas::FreeBlock::operator()(void* block) const { std::free(block); }
+
+// Memory that reads as zero until written, taken from the system as it is
+// first touched: a table of which only a part is used costs only that part.
+template <typename T>
+VectorCanvas::ZeroedBlock<T> VectorCanvas::Zeroed(std::size_t count) {
+    void* block = std::calloc(count, sizeof(T));
+    if (block == nullptr) throw std::bad_alloc();
+    plotdata::AdviseLargeTable(block, count * sizeof(T));
+    return ZeroedBlock<T>(static_cast<T*>(block));
+}
+
 bool VectorCanvas::FirstTime(const std::array<std::int64_t, 4>& edge) {
+    // The ends are in order, so the second is never left of the first.
+    const std::int64_t dx = edge[2] - edge[0], dy = edge[3] - edge[1];
+    if (ends_ && edge[0] >= 0 && edge[0] < width_ && edge[1] >= 0 && edge[1] < height_ &&
+        dx <= 127 && dy >= -128 && dy <= 127) {
+        const auto end = static_cast<std::uint16_t>((dx << 8 | (dy + 128)) + 1);
+        std::uint16_t* slot = ends_.get() + (static_cast<std::size_t>(edge[1]) * width_ +
+                                             static_cast<std::size_t>(edge[0])) *
+                                                EndsPerPixel;
+        for (std::size_t k = 0; k < EndsPerPixel; ++k) {
+            if (slot[k] == end) return false;
+            if (slot[k] == 0) {
+                slot[k] = end;
+                return true;
+            }
+        }
+        // A crowded pixel: its other lines are kept below.
+    }
     constexpr std::int64_t Low = -32768, High = 32767;
     const bool narrow =
         std::all_of(edge.begin(), edge.end(), [](std::int64_t v) { return v >= Low && v <= High; });
     if (!narrow) return wide_.insert(edge).second;
     std::uint64_t key = 0;
     for (const std::int64_t v : edge) key = key << 16 | static_cast<std::uint64_t>(v - Low);
-    ++key;  // never 0, which marks an empty place
-    if (2 * (packedCount_ + 1) > packed_.size()) {
-        std::vector<std::uint64_t> old = std::exchange(packed_, {});
-        packed_.assign(std::max<std::size_t>(1 << 16, old.size() * 2), 0);
-        packedCount_ = 0;
-        for (const std::uint64_t k : old) {
+    return FirstTimePacked(key + 1);  // never 0, which marks an empty place
+}
+
+bool VectorCanvas::FirstTimePacked(std::uint64_t key) {
+    const auto place = [](std::uint64_t k, std::size_t size) {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> 20) & (size - 1);
+    };
+    if (2 * (packedCount_ + 1) > packedSize_) {
+        const std::size_t oldSize =
+            std::exchange(packedSize_, std::max<std::size_t>(1 << 16, packedSize_ * 4));
+        ZeroedBlock<std::uint64_t> old = std::exchange(packed_, Zeroed<std::uint64_t>(packedSize_));
+        for (std::size_t j = 0; j < oldSize; ++j) {
+            const std::uint64_t k = old[j];
             if (k == 0) continue;
-            std::size_t i = (k * 0x9E3779B97F4A7C15u) >> 20 & (packed_.size() - 1);
-            while (packed_[i] != 0) i = (i + 1) & (packed_.size() - 1);
+            std::size_t i = place(k, packedSize_);
+            while (packed_[i] != 0) i = (i + 1) & (packedSize_ - 1);
             packed_[i] = k;
-            ++packedCount_;
         }
     }
-    std::size_t i = (key * 0x9E3779B97F4A7C15u) >> 20 & (packed_.size() - 1);
-    for (; packed_[i] != 0; i = (i + 1) & (packed_.size() - 1)) {
+    std::size_t i = place(key, packedSize_);
+    for (; packed_[i] != 0; i = (i + 1) & (packedSize_ - 1)) {
         if (packed_[i] == key) return false;
     }
     packed_[i] = key;
@@ -63,6 +103,12 @@ bool VectorCanvas::FirstTime(const std::array<std::int64_t, 4>& edge) {
 VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t height,
                            const ByteSink& write)
     : format_(format), width_(width), height_(height), write_(write) {
+    // The ends beside each pixel: 8 bytes a pixel, of the part the lines reach.
+    if (width > 0 && height > 0 &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels) {
+        ends_ = Zeroed<std::uint16_t>(static_cast<std::size_t>(width) *
+                                      static_cast<std::size_t>(height) * EndsPerPixel);
+    }
     const std::string w = std::to_string(width), h = std::to_string(height);
     if (format_ == Format::Svg) {
         Put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -258,7 +304,9 @@ void VectorCanvas::Finish() {
     if (finished_) return;
     finished_ = true;
     EndLines();
-    packed_ = {};
+    ends_.reset();
+    packed_.reset();
+    packedSize_ = packedCount_ = 0;
     wide_ = {};
     if (format_ == Format::Svg) {
         Put("</svg>\n");

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -68,11 +69,25 @@ private:
     bool inLines_ = false;
     TColor linesColour_ = 0;
     std::size_t linesInElement_ = 0;
-    // The lines written so far, to write each once: ends within 16 bits
-    // packed into one word, in a flat table; any other in a set of its own.
+    // The lines written so far, to write each once. A short line that starts
+    // inside the view is kept among a few ends beside its start pixel, in the
+    // pixels' order: a mesh is drawn a neighbourhood at a time, so the lines
+    // it draws again are found in memory just used. Any other line whose ends
+    // fit in 16 bits is packed into one word in a flat table; the rest go to
+    // a set of their own.
     bool FirstTime(const std::array<std::int64_t, 4>& edge);
-    std::vector<std::uint64_t> packed_;  // open addressing; 0 is empty
-    std::size_t packedCount_ = 0;
+    bool FirstTimePacked(std::uint64_t key);
+    struct FreeBlock {
+        void operator()(void* block) const;
+    };
+    template <typename T>
+    using ZeroedBlock = std::unique_ptr<T[], FreeBlock>;
+    template <typename T>
+    static ZeroedBlock<T> Zeroed(std::size_t count);
+    static constexpr std::size_t EndsPerPixel = 4;
+    ZeroedBlock<std::uint16_t> ends_;    // EndsPerPixel for each pixel; 0 is empty
+    ZeroedBlock<std::uint64_t> packed_;  // open addressing; 0 is empty
+    std::size_t packedSize_ = 0, packedCount_ = 0;
     struct EdgeHash {
         std::size_t operator()(const std::array<std::int64_t, 4>& e) const;
     };
