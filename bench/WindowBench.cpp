@@ -257,6 +257,23 @@ long ExportProcess(const std::string& path, const std::string& out) {
     return ProgramProcess("--export", path, out);
 }
 
+// The peak resident memory in KiB of `velmora --export FILE -o OUT`, or -1,
+// as GNU time tells it: the program is then started from a small process. (A
+// child of this one would count this one's memory too: its peak includes
+// what it shared with its parent before it started the program.)
+long ExportPeak(const std::string& path, const std::string& out) {
+    const std::string report =
+        (std::filesystem::temp_directory_path() / "velmora-bench-peak.txt").string();
+    const std::string command =
+        "/usr/bin/time -f %M -o " + report + " " VELMORA_PROGRAM " --export " + path + " -o " + out;
+    if (!std::filesystem::exists("/usr/bin/time") || std::system(command.c_str()) != 0) return -1;
+    std::ifstream in(report);
+    long peak = -1;
+    in >> peak;
+    std::filesystem::remove(report);
+    return peak;
+}
+
 // The mesh view of the 1M-triangle mesh rendered as a whole process, to PNG
 // (beside matplotlib's triplot) and to SVG (beside the PNG).
 void RenderProcess(benchmark::State& state, const char* suffix) {
@@ -292,8 +309,8 @@ void BM_ExportProcess(benchmark::State& state) {
 BENCHMARK(BM_ExportProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The 1 GB mesh of the README (15.2 million nodes, 30.4 million triangles),
-// made here and deleted after: the export's peak memory beyond its tables
-// (16 bytes a node, 12 a triangle) and beyond an export of a tiny mesh.
+// made here and deleted after: the export's peak memory beyond an export of
+// a tiny mesh. Its rows are written as they are read, and not kept.
 // Only with VELMORA_BENCH_HUGE=1: making the file takes a minute.
 void BM_ExportMemory1GB(benchmark::State& state) {
     if (qEnvironmentVariableIsEmpty("VELMORA_BENCH_HUGE")) {
@@ -304,14 +321,13 @@ void BM_ExportMemory1GB(benchmark::State& state) {
     const std::string huge = bench::PackingFile("velmora-bench-1g.ini", MeshOnly(3900, 3900));
     const std::string out = (std::filesystem::temp_directory_path() / "velmora-bench.vtu").string();
     for (auto _ : state) {
-        const long base = ExportProcess(tiny, out);
-        const long peak = ExportProcess(huge, out);
+        const long base = ExportPeak(tiny, out);
+        const long peak = ExportPeak(huge, out);
         if (base < 0 || peak < 0) {
-            state.SkipWithError("the export failed");
+            state.SkipWithError("the export failed, or Debian's time is not installed");
             break;
         }
-        const double tables = 16.0 * 3900 * 3900 + 12.0 * 2 * 3899 * 3899;
-        state.counters["excess_MiB"] = ((peak - base) * 1024.0 - tables) / (1 << 20);
+        state.counters["excess_MiB"] = (peak - base) * 1024.0 / (1 << 20);
     }
     std::filesystem::remove(out);
     std::filesystem::remove(huge);
@@ -634,7 +650,7 @@ int main(int argc, char** argv) {
          "BM_RenderPngProcess", "", false, 2.0},
         {"velmora --export of the mesh / the reader alone, time", "BM_ExportProcess",
          "BM_MeshReaderOnly", "", false, 1.5},
-        {"export of the 1 GB mesh: memory beyond its tables, MiB", "BM_ExportMemory1GB", "",
+        {"export of the 1 GB mesh: memory beyond a tiny mesh's, MiB", "BM_ExportMemory1GB", "",
          "excess_MiB", false, 16.0},
         {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
          "excess_1M_MiB", false, 1.0},

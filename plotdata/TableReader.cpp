@@ -135,9 +135,9 @@ TableReader::TableReader(SystemFile file, TableOptions options)
 
 TableReader::~TableReader() = default;
 
-TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& at,
-                                            NodeTable& rows) {
-    return ReadTable<WorldPoint>(count, 0, at, &rows, {});
+TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& at, NodeTable& rows,
+                                            const RowsJoined<WorldPoint>& joined) {
+    return ReadTable<WorldPoint>(count, 0, at, &rows, joined);
 }
 
 TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& at,
@@ -149,6 +149,12 @@ TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t
                                                 RecordPosition& at, TriangleTable& rows,
                                                 const RowsJoined<NodeNumbers>& joined) {
     return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, joined);
+}
+
+TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t nodeCount,
+                                                RecordPosition& at,
+                                                const RowsJoined<NodeNumbers>& joined) {
+    return ReadTable<NodeNumbers>(count, nodeCount, at, nullptr, joined);
 }
 
 template <typename Row>

@@ -99,9 +99,11 @@ public:
 
     enum class Outcome { Done, Fault, Stopped };
 
-    // Up to `count` node records (two reals) from `at` on, appended to `rows`;
-    // fewer when the file ends first. `at` moves past the last one read.
-    Outcome ReadNodes(std::int32_t count, RecordPosition& at, NodeTable& rows);
+    // Up to `count` node records (two reals) from `at` on, appended to `rows`
+    // and handed to `joined` as they join, in order; fewer when the file ends
+    // first. `at` moves past the last one read.
+    Outcome ReadNodes(std::int32_t count, RecordPosition& at, NodeTable& rows,
+                      const RowsJoined<WorldPoint>& joined = {});
     // The same nodes, each handed to `joined` once and not kept.
     Outcome ReadNodes(std::int32_t count, RecordPosition& at, const RowsJoined<WorldPoint>& joined);
     // `count` triangle records (three integers, each a node number from 1 to
@@ -109,6 +111,9 @@ public:
     // reads 0 0 0, which is a fault.
     Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
                           TriangleTable& rows, const RowsJoined<NodeNumbers>& joined = {});
+    // The same triangles, each handed to `joined` once and not kept.
+    Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
+                          const RowsJoined<NodeNumbers>& joined);
 
     // After Outcome::Fault.
     const TableFault& Fault() const { return fault_; }

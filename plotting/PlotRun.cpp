@@ -290,17 +290,29 @@ private:
             s_.Triangles = std::move(triangles);
         };
 
-        ReserveBacked(nodes, n, remaining, MinNodeRecordBytes);
+        MeshRowsSink* const handOn = host_.MeshRows();
+        if (handOn != nullptr) handOn->MeshBegins(n, m);
+        const bool keepRows = handOn == nullptr || handOn->KeepRows();
+        if (keepRows) ReserveBacked(nodes, n, remaining, MinNodeRecordBytes);
         using Outcome = plotdata::TableReader::Outcome;
-        Outcome outcome = tables.ReadNodes(n, at, nodes);
+        plotdata::RowsJoined<WorldNode> nodesJoined;
+        if (handOn != nullptr) {
+            nodesJoined = [handOn](const WorldNode* rows, std::size_t count) {
+                handOn->NodeRows(rows, count);
+            };
+        }
+        Outcome outcome = keepRows ? tables.ReadNodes(n, at, nodes, nodesJoined)
+                                   : tables.ReadNodes(n, at, nodesJoined);
         if (outcome == Outcome::Stopped) return false;
         if (outcome == Outcome::Fault) {
             keep();
             ThrowFault(tables.Fault(), NodeRecord, n);
         }
         const std::uint64_t read = at.Offset - from;
-        ReserveBacked(triangles, m, read < remaining ? remaining - read : 0,
-                      MinTriangleRecordBytes);
+        if (keepRows) {
+            ReserveBacked(triangles, m, read < remaining ? remaining - read : 0,
+                          MinTriangleRecordBytes);
+        }
 
         // The nodes are all there: triangles are drawn as they are read, on a
         // mesh view that keeps showing what it showed until the whole table
@@ -311,6 +323,7 @@ private:
         bool ahead = draws_ && mesh.HoldBack();
         if (ahead) mesh.SetPenColor(clNone);
         const auto drawAhead = [&](const TriangleRow* rows, std::size_t count) {
+            if (handOn != nullptr) handOn->TriangleRows(rows, count);
             if (!ahead) return;
             if (!mesh.HoldingBack()) {
                 ahead = false;
@@ -326,7 +339,8 @@ private:
             drawnAhead_ += count;
         };
         try {
-            outcome = tables.ReadTriangles(m, n, at, triangles, drawAhead);
+            outcome = keepRows ? tables.ReadTriangles(m, n, at, triangles, drawAhead)
+                               : tables.ReadTriangles(m, n, at, drawAhead);
         } catch (...) {
             if (mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
             throw;
@@ -360,7 +374,8 @@ private:
 // A host that draws nothing and never waits: the run only reads.
 class ReadingHost : public PlotHost {
 public:
-    ReadingHost(std::int32_t width, std::int32_t height) : width_(width), height_(height) {}
+    ReadingHost(std::int32_t width, std::int32_t height, MeshRowsSink* rows)
+        : width_(width), height_(height), rows_(rows) {}
     Canvas& CirclesCanvas() override { return none_; }
     Canvas& CentersCanvas() override { return none_; }
     Canvas& MeshCanvas() override { return none_; }
@@ -374,10 +389,12 @@ public:
     void Wait(int) override {}
     bool Closing() override { return false; }
     bool Draws() override { return false; }
+    MeshRowsSink* MeshRows() override { return rows_; }
 
 private:
     NullCanvas none_;
     std::int32_t width_, height_;
+    MeshRowsSink* rows_;
     bool running_ = false;
 };
 
@@ -396,9 +413,9 @@ void BusyWhileReading::Check() {
 
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
 
-void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width,
-                std::int32_t height) {
-    ReadingHost host(width, height);
+void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, std::int32_t height,
+                MeshRowsSink* rows) {
+    ReadingHost host(width, height, rows);
     state.InputFile.OpenInput(path);
     ShowCircles(state, host);
 }

@@ -19,6 +19,24 @@
 
 namespace plotting {
 
+using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1
+
+// Takes a mesh's rows while a run reads its tables in parts, in file order,
+// as they come: to hand them on before the whole table has been read. A
+// fault later in the file still ends the run with its error.
+class MeshRowsSink {
+public:
+    virtual ~MeshRowsSink() = default;
+    // The mesh header's counts; its rows follow, nodes first.
+    virtual void MeshBegins(std::int32_t nodes, std::int32_t triangles) = 0;
+    virtual void NodeRows(const WorldNode* rows, std::size_t count) = 0;
+    virtual void TriangleRows(const TriangleRow* rows, std::size_t count) = 0;
+    // Asked after MeshBegins: false when the rows are wanted only as they
+    // come. The run then keeps no tables, and its state holds no rows of the
+    // mesh it has read.
+    virtual bool KeepRows() const { return true; }
+};
+
 // What the run needs of the window it draws in.
 class PlotHost {
 public:
@@ -53,6 +71,8 @@ public:
     // Shown while a read has gone on for a while: the program is busy, but
     // its window still answers.
     virtual void ShowBusy(bool /*busy*/) {}
+    // Where the mesh's rows go as they are read in parts, if anywhere.
+    virtual MeshRowsSink* MeshRows() { return nullptr; }
 };
 
 // Shows a host busy once a read has lasted 0.3 s (Check, at its pump
@@ -71,8 +91,6 @@ private:
     Clock::time_point begun_;
     bool shown_ = false;
 };
-
-using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1
 
 // The state a plot run shares with the window, owned by the window.
 struct PlotState {
@@ -128,9 +146,9 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
 // Reads the whole file at `path` as a run does, drawing nothing and waiting
 // for nothing: the same records and the same errors (thrown as a run throws
 // them). `state` then holds what it read, for views of width x height, which
-// DrawAgain draws.
+// DrawAgain draws. A mesh read in parts is handed to `rows` as it is read.
 void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width = 0,
-                std::int32_t height = 0);
+                std::int32_t height = 0, MeshRowsSink* rows = nullptr);
 
 // Draws on the three canvases what the latest run has drawn so far, at the
 // current mapping: the same pixels as a run at that mapping. `goOn` is asked

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -13,8 +14,13 @@ namespace plotting {
 
 namespace {
 
+constexpr double Zero = 0;
+constexpr std::uint8_t Triangle = 5, Vertex = 1;
+
+}  // namespace
+
 // Gathers small pieces into large writes.
-class Buffered {
+class VtkFileWriter::Buffered {
 public:
     explicit Buffered(const ByteSink& sink) : sink_(sink), buffer_(new char[Size]) {}
     template <typename Value>
@@ -44,14 +50,91 @@ private:
     std::size_t used_ = 0;
 };
 
-}  // namespace
+VtkFileWriter::VtkFileWriter(const PlotState& state, const ByteSink& write)
+    : state_(state), out_(std::make_unique<Buffered>(write)) {}
 
-void WriteVtkFile(const PlotState& state, const ByteSink& write) {
-    // The mesh counts only once the run has read it whole.
-    const bool mesh = state.MeshBegun;
-    const std::uint64_t nodes = mesh ? state.Nodes.size() : 0;
-    const std::uint64_t triangles = mesh ? state.Triangles.size() : 0;
-    const std::uint64_t circles = state.Circles.size();
+VtkFileWriter::~VtkFileWriter() = default;
+
+void VtkFileWriter::MeshBegins(std::int32_t nodes, std::int32_t triangles) {
+    // Only a mesh with triangles is sure of its counts before it is read: a
+    // run that reads them all has read every node. A file may end inside the
+    // nodes of a mesh without triangles, which is then written at the end.
+    if (triangles > 0 && nodes > 0) {
+        Begin(static_cast<std::uint64_t>(nodes), static_cast<std::uint64_t>(triangles));
+    }
+}
+
+void VtkFileWriter::NodeRows(const WorldNode* rows, std::size_t count) {
+    if (!begun_) return;
+    if (nodesWritten_ + count > nodes_) throw std::logic_error("more nodes than the header's");
+    for (std::size_t i = 0; i < count; ++i) {
+        out_->Put(rows[i].X);
+        out_->Put(rows[i].Y);
+        out_->Put(Zero);
+    }
+    nodesWritten_ += count;
+}
+
+void VtkFileWriter::TriangleRows(const TriangleRow* rows, std::size_t count) {
+    if (!begun_) return;
+    if (!circlePoints_) CirclePoints();
+    if (trianglesWritten_ + count > triangles_) {
+        throw std::logic_error("more triangles than the header's");
+    }
+    // Node numbers from 1, as point indices.
+    for (std::size_t t = 0; t < count; ++t) {
+        for (const std::int32_t node : rows[t]) out_->Put(std::int64_t{node} - 1);
+    }
+    trianglesWritten_ += count;
+}
+
+void VtkFileWriter::Finish() {
+    if (!begun_) {
+        // The mesh counts only once the run has read it whole.
+        const bool mesh = state_.MeshBegun;
+        Begin(mesh ? state_.Nodes.size() : 0, mesh ? state_.Triangles.size() : 0);
+        NodeRows(state_.Nodes.data(), nodes_);
+        TriangleRows(state_.Triangles.data(), triangles_);
+    } else if (!state_.MeshBegun) {
+        throw std::logic_error("the mesh written was not read whole");
+    }
+    if (!circlePoints_) CirclePoints();
+    if (nodesWritten_ != nodes_ || trianglesWritten_ != triangles_) {
+        throw std::logic_error("the mesh written is not the mesh read");
+    }
+    const std::uint64_t nodes = nodes_, triangles = triangles_;
+    const std::uint64_t circles = state_.Circles.size();
+    for (std::uint64_t i = 0; i < circles; ++i) out_->Put(static_cast<std::int64_t>(nodes + i));
+    out_->Put(8 * (triangles + circles));  // offsets: where each cell's connectivity ends
+    for (std::uint64_t t = 1; t <= triangles; ++t) out_->Put(static_cast<std::int64_t>(3 * t));
+    for (std::uint64_t i = 1; i <= circles; ++i) {
+        out_->Put(static_cast<std::int64_t>(3 * triangles + i));
+    }
+    out_->Put(triangles + circles);  // types
+    for (std::uint64_t t = 0; t < triangles; ++t) out_->Put(Triangle);
+    for (std::uint64_t i = 0; i < circles; ++i) out_->Put(Vertex);
+    out_->Text("\n  </AppendedData>\n</VTKFile>\n");
+    out_->Flush();
+}
+
+void VtkFileWriter::CirclePoints() {
+    circlePoints_ = true;
+    for (std::size_t i = 0; i < state_.Circles.size(); ++i) {
+        out_->Put(state_.Circles[i].X);
+        out_->Put(state_.Circles[i].Y);
+        out_->Put(Zero);
+    }
+    const std::uint64_t circles = state_.Circles.size();
+    out_->Put(8 * (3 * triangles_ + circles));  // connectivity
+}
+
+// The header and the arrays that need only the counts, up to the points'
+// size: the points follow, the mesh's nodes first.
+void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
+    begun_ = true;
+    nodes_ = nodes;
+    triangles_ = triangles;
+    const std::uint64_t circles = state_.Circles.size();
     const std::uint64_t points = nodes + circles;
     const std::uint64_t cells = triangles + circles;
     const std::uint64_t connectivity = 3 * triangles + circles;
@@ -79,7 +162,7 @@ void WriteVtkFile(const PlotState& state, const ByteSink& write) {
                R"( format="appended" offset=")" + std::to_string(offsets[i]) + "\"/>\n";
     };
 
-    Buffered out(write);
+    Buffered& out = *out_;
     out.Text(R"(<?xml version="1.0"?>)"
              "\n"
              R"(<VTKFile type="UnstructuredGrid" version="1.0" byte_order="LittleEndian" )"
@@ -94,40 +177,17 @@ void WriteVtkFile(const PlotState& state, const ByteSink& write) {
     out.Text("    </Piece>\n  </UnstructuredGrid>\n  <AppendedData encoding=\"raw\">\n   _");
 
     static_assert(std::endian::native == std::endian::little, "written as little-endian");
-    constexpr double Zero = 0;
-    constexpr std::uint8_t Triangle = 5, Vertex = 1;
     out.Put(arrays[0].bytes);  // radius
     for (std::uint64_t i = 0; i < nodes; ++i) out.Put(Zero);
-    for (std::size_t i = 0; i < circles; ++i) out.Put(state.Circles[i].R);
+    for (std::size_t i = 0; i < circles; ++i) out.Put(state_.Circles[i].R);
     out.Put(arrays[1].bytes);  // circle
     for (std::uint64_t i = 0; i < triangles; ++i) out.Put(std::uint8_t{0});
     for (std::uint64_t i = 0; i < circles; ++i) out.Put(std::uint8_t{1});
     out.Put(arrays[2].bytes);  // points
-    for (std::uint64_t i = 0; i < nodes; ++i) {
-        out.Put(state.Nodes[i].X);
-        out.Put(state.Nodes[i].Y);
-        out.Put(Zero);
-    }
-    for (std::size_t i = 0; i < circles; ++i) {
-        out.Put(state.Circles[i].X);
-        out.Put(state.Circles[i].Y);
-        out.Put(Zero);
-    }
-    out.Put(arrays[3].bytes);  // connectivity: node numbers from 1, as point indices
-    for (std::uint64_t t = 0; t < triangles; ++t) {
-        for (const std::int32_t node : state.Triangles[t]) out.Put(std::int64_t{node} - 1);
-    }
-    for (std::uint64_t i = 0; i < circles; ++i) out.Put(static_cast<std::int64_t>(nodes + i));
-    out.Put(arrays[4].bytes);  // offsets: where each cell's connectivity ends
-    for (std::uint64_t t = 1; t <= triangles; ++t) out.Put(static_cast<std::int64_t>(3 * t));
-    for (std::uint64_t i = 1; i <= circles; ++i) {
-        out.Put(static_cast<std::int64_t>(3 * triangles + i));
-    }
-    out.Put(arrays[5].bytes);  // types
-    for (std::uint64_t t = 0; t < triangles; ++t) out.Put(Triangle);
-    for (std::uint64_t i = 0; i < circles; ++i) out.Put(Vertex);
-    out.Text("\n  </AppendedData>\n</VTKFile>\n");
-    out.Flush();
+}
+
+void WriteVtkFile(const PlotState& state, const ByteSink& write) {
+    VtkFileWriter(state, write).Finish();
 }
 
 }  // namespace plotting

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "PlotRun.h"
@@ -21,5 +22,36 @@ using ByteSink = std::function<void(const char* data, std::size_t size)>;
 // What a run read of a file: its circles, and the mesh once the mesh stage
 // has read it whole.
 void WriteVtkFile(const PlotState& state, const ByteSink& write);
+
+// The same file, begun while the run reads: handed to the run (ReadAsARun),
+// it writes a mesh read in parts as its rows come, without the run keeping
+// them, and Finish then writes the rest. A run that fails leaves the file
+// unfinished, to be thrown away.
+class VtkFileWriter : public MeshRowsSink {
+public:
+    VtkFileWriter(const PlotState& state, const ByteSink& write);
+    ~VtkFileWriter() override;
+    VtkFileWriter(const VtkFileWriter&) = delete;
+    VtkFileWriter& operator=(const VtkFileWriter&) = delete;
+
+    void MeshBegins(std::int32_t nodes, std::int32_t triangles) override;
+    void NodeRows(const WorldNode* rows, std::size_t count) override;
+    void TriangleRows(const TriangleRow* rows, std::size_t count) override;
+    // Rows written as they come need not be kept.
+    bool KeepRows() const override { return !begun_; }
+    // Once the run has ended well: what it read and was not yet written.
+    void Finish();
+
+private:
+    void Begin(std::uint64_t nodes, std::uint64_t triangles);
+    void CirclePoints();
+
+    class Buffered;
+    const PlotState& state_;
+    std::unique_ptr<Buffered> out_;
+    bool begun_ = false, circlePoints_ = false;
+    std::uint64_t nodes_ = 0, triangles_ = 0;  // in the header
+    std::uint64_t nodesWritten_ = 0, trianglesWritten_ = 0;
+};
 
 }  // namespace plotting

@@ -105,6 +105,27 @@ check("two circles", os.path.join(examples, "two-circles.ini"))
 check("hexagonal packing", os.path.join(examples, "hexagonal-packing.ini"))
 check("circles, no mesh", write("circles.ini", "3\n0.1 -2.5e-7 1e-3\n1e300 -3 7\n0 0 0\n"))
 check("1M triangles", million)
+packed = os.path.join(work, "packed.ini")
+subprocess.run([packing, "--rows", "300", "--cols", "300", "-o", packed], check=True)
+check("circles and a mesh read in parts", packed)
+
+# A big mesh written as it is read, whose last triangle is broken: the run's
+# error, and the file of that name as it was.
+with open(million, "rb") as f:
+    text = f.read()
+broken = os.path.join(work, "broken.ini")
+with open(broken, "wb") as f:
+    f.write(text[:text.rstrip(b"\n").rfind(b"\n") + 1] + b"1 2 x\n")
+out = os.path.join(work, "kept.vtu")
+with open(out, "w") as f:
+    f.write("old")
+run = subprocess.run([velmora, "--export", broken, "-o", out], capture_output=True, text=True)
+with open(out) as f:
+    kept = f.read()
+if run.returncode != 1 or not run.stderr.startswith("Invalid numeric input.\n") or kept != "old":
+    failures.append(f"broken last triangle: exit {run.returncode}, {run.stderr!r}, {kept[:10]!r}")
+else:
+    print("broken last triangle: the run's error, the old file kept")
 
 # A mesh whose file ends inside the node list: the run's error, nothing written.
 cut = write("cut.ini", "1\n1 0 0.5\n3 1\n1 0\n")
@@ -119,5 +140,5 @@ else:
 
 for failure in failures:
     print("FAILED", failure)
-print(f"{5 - len(failures)} passed, {len(failures)} failed")
+print(f"{7 - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)

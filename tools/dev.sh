@@ -253,7 +253,7 @@ case "${1:-}" in
         package
         ;;
     bench)
-        install_missing "${packages[@]}" xvfb xauth python3-matplotlib
+        install_missing "${packages[@]}" xvfb xauth python3-matplotlib time
         build "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF -DVELMORA_BENCH=ON
         "$root/bench/run.sh" "$root/build-bench"
         ;;
