@@ -327,7 +327,9 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
 
     TextReader again;  // for the parts read once more, in order
     const auto every = options_.BetweenEvery;
-    auto asked = Clock::now();
+    // Asked at once: what came before the reading (the headers, the views
+    // made ready, the other table) has taken time of its own.
+    auto asked = Clock::now() - every;
     const auto ask = [&] {
         const bool goOn = options_.Between();
         asked = Clock::now();

@@ -167,6 +167,19 @@ TEST(TableReaderTest, StopsWhenAskedBetweenParts) {
     EXPECT_EQ(reader.ReadNodes(20000, at, nodes), plotdata::TableReader::Outcome::Stopped);
     EXPECT_EQ(asked, 3);
     EXPECT_LT(nodes.size(), 20000u);
+
+    // Asked as soon as a reading begins, however long the time between
+    // questions: what came before it may have taken that long already.
+    ASSERT_TRUE(plotdata::SystemFile::Open(path, file).Done());
+    asked = 0;
+    options.BetweenEvery = std::chrono::hours(1);
+    options.Between = [&] { return ++asked > 1; };
+    plotdata::TableReader later(std::move(file), options);
+    at = {11, false, plotdata::RecordPosition::NoCtrlZ};
+    nodes.clear();
+    EXPECT_EQ(later.ReadNodes(20000, at, nodes), plotdata::TableReader::Outcome::Stopped);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(nodes.empty());
 }
 
 }  // namespace
