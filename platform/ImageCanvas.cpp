@@ -70,6 +70,14 @@ void ImageCanvas::ShowHeldBack() {
     holding_ = false;  // what was drawn meanwhile is still to repaint
 }
 
+plotting::PixelRows ImageCanvas::HeldBackPixels() {
+    if (!holding_) return {};
+    // The picture's own pixels (a copy of the one shown, made here), all of
+    // it to repaint once shown.
+    plotting::PixelCanvas::TouchAll();
+    return Rows();
+}
+
 void ImageCanvas::DropHeldBack() {
     if (!holding_) return;
     image_ = shown_;

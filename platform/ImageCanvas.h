@@ -41,6 +41,7 @@ public:
     bool HoldingBack() const override { return holding_; }
     void ShowHeldBack() override;
     void DropHeldBack() override;
+    plotting::PixelRows HeldBackPixels() override;
     bool DrawingAnew() const { return !shown_.isNull(); }
     // The picture to show: the last complete one while drawing anew.
     const QImage& ShownPicture() const { return shown_.isNull() ? image_ : shown_; }

@@ -147,8 +147,9 @@ TableReader::Outcome TableReader::ReadNodes(std::int32_t count, RecordPosition& 
 
 TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t nodeCount,
                                                 RecordPosition& at, TriangleTable& rows,
-                                                const RowsJoined<NodeNumbers>& joined) {
-    return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, joined);
+                                                const RowsJoined<NodeNumbers>& joined,
+                                                const RowsJoinedOnWorkers<NodeNumbers>& onWorkers) {
+    return ReadTable<NodeNumbers>(count, nodeCount, at, &rows, joined, onWorkers);
 }
 
 TableReader::Outcome TableReader::ReadTriangles(std::int32_t count, std::int32_t nodeCount,
@@ -161,7 +162,8 @@ template <typename Row>
 TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nodeCount,
                                             RecordPosition& at,
                                             std::vector<Row, TableAllocator<Row>>* table,
-                                            const RowsJoined<Row>& joinedRows) {
+                                            const RowsJoined<Row>& joinedRows,
+                                            const RowsJoinedOnWorkers<Row>& joinedOnWorkers) {
     constexpr bool nodes = IsNode(static_cast<const Row*>(nullptr));
     fault_ = {};
     if (count <= 0 || (nodes && at.AtEnd)) return Outcome::Done;
@@ -201,7 +203,8 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     std::map<std::uint64_t, Part<Row>> done;  // parts read, not yet joined
     std::vector<std::vector<Row>> spare;      // their rows' memory, for the next parts
     // Rows of parts joined, to be copied into the table by the workers, so
-    // that the calling thread neither copies nor meets the table's new pages.
+    // that the calling thread neither copies nor meets the table's new pages,
+    // and handed on from there. Handing on waits while Between is asked.
     struct Copy {
         std::vector<Row> Rows;
         std::size_t Count = 0;
@@ -210,6 +213,7 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     std::deque<Copy> copies;
     std::size_t copying = 0;
     std::condition_variable copied;
+    bool asking = false;                // Between is being asked: no rows are handed on
     std::uint64_t nextPart = 0;         // the next part a worker takes
     std::uint64_t takeBelow = workers;  // workers take parts below this
     bool stopped = false;
@@ -223,12 +227,14 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
             std::optional<Copy> copy;
             {
                 std::unique_lock lock(mutex);
+                const auto copyNow = [&] {
+                    return !copies.empty() && !(asking && joinedOnWorkers);
+                };
                 mayTake.wait(lock, [&] {
-                    return stopped || !copies.empty() ||
-                           (nextPart < partCount && nextPart < takeBelow);
+                    return stopped || copyNow() || (nextPart < partCount && nextPart < takeBelow);
                 });
                 if (stopped) return;
-                if (!copies.empty()) {
+                if (copyNow()) {
                     copy.emplace(std::move(copies.front()));
                     copies.pop_front();
                     ++copying;
@@ -237,7 +243,13 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
                 }
             }
             if (copy) {
-                std::copy_n(copy->Rows.data(), copy->Count, copy->To);
+                try {
+                    if (copy->To != nullptr) std::copy_n(copy->Rows.data(), copy->Count, copy->To);
+                    if (joinedOnWorkers) joinedOnWorkers(copy->Rows.data(), copy->Count);
+                } catch (...) {
+                    const std::lock_guard lock(mutex);
+                    crewFailure = std::current_exception();
+                }
                 copy->Rows.clear();
                 {
                     const std::lock_guard lock(mutex);
@@ -245,6 +257,7 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
                     --copying;
                 }
                 copied.notify_all();
+                partDone.notify_one();
                 continue;
             }
             try {
@@ -291,31 +304,36 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     const auto place = [&](std::vector<Row>& partRows, std::size_t taken) {
         if (joinedRows) joinedRows(partRows.data(), taken);
         joined += taken;
-        if (table == nullptr) {
+        if (table == nullptr && !joinedOnWorkers) {
             partRows.clear();
             const std::lock_guard lock(mutex);
             spare.push_back(std::move(partRows));
             return;
         }
-        auto& rows = *table;
-        const std::size_t end = rows.size();
-        if (end + taken > rows.capacity()) {
-            // Only for a table its caller did not make room for: it may move
-            // only while no worker writes into it.
-            std::unique_lock lock(mutex);
-            copied.wait(lock, [&] { return copies.empty() && copying == 0; });
-            rows.reserve(std::max(rows.capacity() * 2, end + taken));
+        Row* to = nullptr;
+        if (table != nullptr) {
+            auto& rows = *table;
+            const std::size_t end = rows.size();
+            if (end + taken > rows.capacity()) {
+                // Only for a table its caller did not make room for: it may
+                // move only while no worker writes into it.
+                std::unique_lock lock(mutex);
+                copied.wait(lock, [&] { return copies.empty() && copying == 0; });
+                rows.reserve(std::max(rows.capacity() * 2, end + taken));
+            }
+            rows.resize(end + taken);  // nothing written yet
+            to = rows.data() + end;
         }
-        rows.resize(end + taken);  // nothing written yet
         {
             const std::lock_guard lock(mutex);
-            copies.push_back({std::move(partRows), taken, rows.data() + end});
+            copies.push_back({std::move(partRows), taken, to});
         }
         mayTake.notify_all();
     };
     const auto allPlaced = [&] {
         std::unique_lock lock(mutex);
         copied.wait(lock, [&] { return copies.empty() && copying == 0; });
+        if (crewFailure) std::rethrow_exception(crewFailure);
     };
     const auto stopReading = [&] {
         crew.Stop();
@@ -331,6 +349,25 @@ TableReader::Outcome TableReader::ReadTable(std::int32_t count, std::int32_t nod
     // made ready, the other table) has taken time of its own.
     auto asked = Clock::now() - every;
     const auto ask = [&] {
+        // Nothing is handed on while the caller is asked: it may change what
+        // the rows are handed to.
+        if (joinedOnWorkers) {
+            std::unique_lock lock(mutex);
+            asking = true;
+            copied.wait(lock, [&] { return copying == 0; });
+        }
+        struct Resume {
+            std::mutex& Mutex;
+            std::condition_variable& MayTake;
+            bool& Asking;
+            ~Resume() {
+                {
+                    const std::lock_guard lock(Mutex);
+                    Asking = false;
+                }
+                MayTake.notify_all();
+            }
+        } resume{mutex, mayTake, asking};
         const bool goOn = options_.Between();
         asked = Clock::now();
         return goOn;

@@ -89,6 +89,12 @@ struct TableFault {
 template <typename Row>
 using RowsJoined = std::function<void(const Row* rows, std::size_t count)>;
 
+// Rows once they have joined a table, handed on from the workers: on any of
+// them, several runs of rows at a time, in no particular order; never while
+// the reading asks its Between, nor after the reading has ended.
+template <typename Row>
+using RowsJoinedOnWorkers = std::function<void(const Row* rows, std::size_t count)>;
+
 class TableReader {
 public:
     // Reads `file`, which it owns from now on.
@@ -110,7 +116,8 @@ public:
     // `nodeCount`), appended to `rows`. Past the end of the file a record
     // reads 0 0 0, which is a fault.
     Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
-                          TriangleTable& rows, const RowsJoined<NodeNumbers>& joined = {});
+                          TriangleTable& rows, const RowsJoined<NodeNumbers>& joined = {},
+                          const RowsJoinedOnWorkers<NodeNumbers>& joinedOnWorkers = {});
     // The same triangles, each handed to `joined` once and not kept.
     Outcome ReadTriangles(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
                           const RowsJoined<NodeNumbers>& joined);
@@ -124,7 +131,8 @@ private:
     template <typename Row>
     Outcome ReadTable(std::int32_t count, std::int32_t nodeCount, RecordPosition& at,
                       std::vector<Row, TableAllocator<Row>>* table,
-                      const RowsJoined<Row>& joinedRows);
+                      const RowsJoined<Row>& joinedRows,
+                      const RowsJoinedOnWorkers<Row>& joinedOnWorkers = {});
 
     SystemFile file_;
     TableOptions options_;

@@ -19,6 +19,21 @@ void Canvas::WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std:
     Ellipse(Clamped(x1), Clamped(y1), Clamped(x2), Clamped(y2));
 }
 
+void Canvas::Triangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                      std::int32_t x2, std::int32_t y2) {
+    MoveTo(x0, y0);
+    LineTo(x1, y1);
+    LineTo(x2, y2);
+    LineTo(x0, y0);
+}
+
+void Canvas::WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                          std::int64_t x2, std::int64_t y2) {
+    WideLine(x0, y0, x1, y1);
+    WideLine(x1, y1, x2, y2);
+    WideLine(x2, y2, x0, y0);
+}
+
 void Canvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     // Clipped to a square well inside the 32-bit range (Liang-Barsky).
     constexpr double Limit = 1 << 30;

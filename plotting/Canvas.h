@@ -17,6 +17,18 @@ inline constexpr TColor clNone = 0x1FFFFFFF;
 
 enum class BrushStyle { Solid, Clear };
 
+// Rows of pixels; Stride counts pixels from one row to the next. Scale is the
+// number of pixels per view pixel along each axis: above 1 (a screen of high
+// density) shapes are drawn at the finer resolution, smooth, with the pen one
+// view pixel wide rounded to whole pixels; at 1, pixel for pixel as designed.
+struct PixelRows {
+    std::uint32_t* Bits = nullptr;
+    std::int64_t Stride = 0;
+    std::int64_t Width = 0;
+    std::int64_t Height = 0;
+    double Scale = 1;
+};
+
 // A drawing surface with a pen (outlines and lines) and a brush (fills), and a
 // current position for MoveTo/LineTo. Boxes follow the classic convention: the
 // box (X1, Y1, X2, Y2) covers the pixels from X1 to X2 - 1 and Y1 to Y2 - 1.
@@ -44,6 +56,13 @@ public:
     virtual void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     virtual void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
 
+    // A triangle's outline, from the first corner round to it again, where
+    // the pen is left: MoveTo and three LineTo, or three WideLine.
+    virtual void Triangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                          std::int32_t x2, std::int32_t y2);
+    virtual void WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                              std::int64_t x2, std::int64_t y2);
+
     // Holding back, for a canvas shown on screen that can: what is drawn from
     // now on is not shown (nor copied or saved) until ShowHeldBack, or is
     // dropped by DropHeldBack, and the picture as it was stays in view. False
@@ -52,6 +71,12 @@ public:
     virtual bool HoldingBack() const { return false; }
     virtual void ShowHeldBack() {}
     virtual void DropHeldBack() {}
+    // While holding back, for a canvas of pixels that can: the rows of the
+    // picture held back, for lines drawn into it from other threads (each
+    // with a PixelCanvas of its own, all in one colour, in any order) while
+    // this canvas is neither drawn on nor changed. The whole picture counts
+    // as drawn. No bits where the canvas cannot.
+    virtual PixelRows HeldBackPixels() { return {}; }
 };
 
 // A canvas that draws nothing: for views that are not wanted.
@@ -66,6 +91,10 @@ public:
     void LineTo(std::int32_t, std::int32_t) override {}
     void WideEllipse(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
     void WideLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
+    void Triangle(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                  std::int32_t) override {}
+    void WideTriangle(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
+                      std::int64_t) override {}
 };
 
 }  // namespace plotting

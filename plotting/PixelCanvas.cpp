@@ -1,6 +1,7 @@
 #include "PixelCanvas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -9,6 +10,13 @@
 namespace plotting {
 
 namespace {
+
+// A pixel of a line. Lines of one colour may be drawn into a picture from
+// several threads at once (a mesh drawn while it is read): each pixel is
+// stored whole, which costs no more than a plain store.
+inline void Store(std::uint32_t* pixel, std::uint32_t value) {
+    std::atomic_ref<std::uint32_t>(*pixel).store(value, std::memory_order_relaxed);
+}
 
 struct Division {
     std::int64_t Quotient = 0;
@@ -63,6 +71,10 @@ bool PixelCanvas::Prepare() {
 }
 
 PixelArea PixelCanvas::TakeDirty() { return std::exchange(dirty_, PixelArea{}); }
+
+void PixelCanvas::TouchAll() {
+    if (Prepare()) Touch(0, 0, rows_.Width - 1, rows_.Height - 1);
+}
 
 void PixelCanvas::Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
     x0 = std::max<std::int64_t>(x0, 0);
@@ -297,6 +309,27 @@ void PixelCanvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
     }
 }
 
+void PixelCanvas::Triangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                           std::int32_t x2, std::int32_t y2) {
+    WideTriangle(x0, y0, x1, y1, x2, y2);
+}
+
+void PixelCanvas::WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                               std::int64_t x2, std::int64_t y2) {
+    penX_ = x0;
+    penY_ = y0;
+    if (!Prepare()) return;
+    if (rows_.Scale == 1) {
+        Line(x0, y0, x1, y1);
+        Line(x1, y1, x2, y2);
+        Line(x2, y2, x0, y0);
+        return;
+    }
+    ScaledLine(x0, y0, x1, y1);
+    ScaledLine(x1, y1, x2, y2);
+    ScaledLine(x2, y2, x0, y0);
+}
+
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
     const std::int64_t x0 = penX_, y0 = penY_;
     penX_ = x;
@@ -364,7 +397,7 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
         const std::int64_t from = std::max<std::int64_t>(across, 0);
         const std::int64_t to = std::min(across + width, minorLimit) - 1;
         std::uint32_t* pixel = rows_.Bits + a * along + from * acrossStep;
-        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) *pixel = pen;
+        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) Store(pixel, pen);
         if (from <= to) {
             lo = std::min(lo, from);
             hi = std::max(hi, to);
@@ -404,7 +437,7 @@ void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, 
         const std::int64_t from = std::max<std::int64_t>(across, 0);
         const std::int64_t to = std::min(across + s, minorLimit) - 1;
         std::uint32_t* pixel = rows_.Bits + a * along + from * acrossStep;
-        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) *pixel = pen;
+        for (std::int64_t b = from; b <= to; ++b, pixel += acrossStep) Store(pixel, pen);
         if (from <= to) {
             lo = std::min(lo, from);
             hi = std::max(hi, to);
@@ -485,11 +518,7 @@ void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::in
         const std::int64_t m = majorStart + step * t;
         const std::int64_t n = minorStart + offset;
         if (n >= 0 && n < minorLimit) {
-            if (steep) {
-                rows_.Bits[m * rows_.Stride + n] = pen;
-            } else {
-                rows_.Bits[n * rows_.Stride + m] = pen;
-            }
+            Store(rows_.Bits + (steep ? m * rows_.Stride + n : n * rows_.Stride + m), pen);
             lo = std::min(lo, n);
             hi = std::max(hi, n);
         }

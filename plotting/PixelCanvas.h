@@ -20,18 +20,6 @@ namespace plotting {
 // show on white.
 std::uint32_t PixelOf(TColor color);
 
-// Rows of pixels; Stride counts pixels from one row to the next. Scale is the
-// number of pixels per view pixel along each axis: above 1 (a screen of high
-// density) shapes are drawn at the finer resolution, smooth, with the pen one
-// view pixel wide rounded to whole pixels; at 1, pixel for pixel as designed.
-struct PixelRows {
-    std::uint32_t* Bits = nullptr;
-    std::int64_t Stride = 0;
-    std::int64_t Width = 0;
-    std::int64_t Height = 0;
-    double Scale = 1;
-};
-
 // Inclusive pixel bounds; empty while Left > Right.
 struct PixelArea {
     std::int64_t Left = 0, Top = 0, Right = -1, Bottom = -1;
@@ -64,6 +52,15 @@ public:
     // size as every shape is.
     void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
     void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
+    // The three lines at once.
+    void Triangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                  std::int32_t x2, std::int32_t y2) override;
+    void WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                      std::int64_t x2, std::int64_t y2) override;
+
+protected:
+    // The whole picture counts as drawn.
+    void TouchAll();
 
 private:
     bool Prepare();

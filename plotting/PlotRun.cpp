@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "PixelCanvas.h"
+
 namespace plotting {
 
 namespace {
@@ -79,12 +81,43 @@ void EndRecord(plotdata::TextReader& reader, const RecordKind& kind, std::int64_
     }
 }
 
-void ReserveBacked(auto& table, std::int64_t announced, std::uint64_t remaining,
-                   std::uint64_t minRecordBytes) {
+// The rows the rest of the file can hold, at most as many as announced.
+std::size_t RowsBacked(std::int64_t announced, std::uint64_t remaining,
+                       std::uint64_t minRecordBytes) {
     const std::uint64_t backed = remaining / minRecordBytes + 1;
-    table.reserve(static_cast<std::size_t>(
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), backed)));
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(announced), backed));
+}
+
+// Whether the memory of the last mesh's table is about the size wanted (a
+// file run again, or one like it): within a mebibyte above it.
+template <typename Table>
+bool FitsAgain(const Table& old, std::size_t wanted) {
+    constexpr std::size_t Spare = (std::size_t{1} << 20) / sizeof(typename Table::value_type);
+    return old.capacity() >= wanted && old.capacity() - wanted <= Spare;
+}
+
+// Room in an empty `table` for `wanted` rows. The memory of `old`, the last
+// mesh's table, is used again when it fits: it is the program's already,
+// while memory new from the system costs a page fault for every page as it
+// is filled. Otherwise it is given back first.
+template <typename Table>
+void Reserve(Table& table, Table&& old, std::size_t wanted) {
+    if (FitsAgain(old, wanted)) {
+        old.clear();
+        table = std::move(old);
+        return;
+    }
+    old = {};
+    table.reserve(wanted);
     plotdata::AdviseLargeTable(table.data(), table.capacity() * sizeof(*table.data()));
+}
+
+// The last mesh's triangle table is kept while the nodes are read only when
+// it will likely be used again: otherwise it is given back at once.
+void KeepIfLikelyToFit(plotdata::TriangleTable& old, std::int64_t announced,
+                       std::uint64_t remaining) {
+    if (!FitsAgain(old, RowsBacked(announced, remaining, MinTriangleRecordBytes))) old = {};
 }
 
 class Run {
@@ -229,11 +262,13 @@ private:
 
     void ReadTables(std::int32_t n, std::int32_t m) {
         auto& reader = s_.InputFile;
-        // Fresh tables for every mesh; they grow only as far as the file
+        // New tables for every mesh; they grow only as far as the file
         // really holds rows, whatever the header announces.
-        s_.Nodes = {};
-        s_.Triangles = {};
-        ReserveBacked(s_.Nodes, n, reader.RemainingBytes(), MinNodeRecordBytes);
+        plotdata::NodeTable oldNodes = std::exchange(s_.Nodes, {});
+        plotdata::TriangleTable oldTriangles = std::exchange(s_.Triangles, {});
+        KeepIfLikelyToFit(oldTriangles, m, reader.RemainingBytes());
+        Reserve(s_.Nodes, std::move(oldNodes),
+                RowsBacked(n, reader.RemainingBytes(), MinNodeRecordBytes));
         for (std::int32_t k = 1; k <= n; ++k) {
             if (reader.AtEnd()) break;  // the rest are all world (0, 0): MissingNode
             const double x = reader.ReadReal();
@@ -242,7 +277,8 @@ private:
             s_.Nodes.push_back({x, y});
         }
 
-        ReserveBacked(s_.Triangles, m, reader.RemainingBytes(), MinTriangleRecordBytes);
+        Reserve(s_.Triangles, std::move(oldTriangles),
+                RowsBacked(m, reader.RemainingBytes(), MinTriangleRecordBytes));
         for (std::int32_t t = 1; t <= m; ++t) {
             TriangleRow row;
             for (auto& node : row) node = reader.ReadInteger();
@@ -268,17 +304,27 @@ private:
     // state as it left it.
     bool ReadTablesInParallel(std::int32_t n, std::int32_t m) {
         auto& reader = s_.InputFile;
-        s_.Nodes = {};
-        s_.Triangles = {};
+        plotdata::NodeTable oldNodes = std::exchange(s_.Nodes, {});
+        plotdata::TriangleTable oldTriangles = std::exchange(s_.Triangles, {});
         const std::uint64_t remaining = reader.RemainingBytes();
         plotdata::RecordPosition at = reader.Position();
         const std::uint64_t from = at.Offset;
         BusyWhileReading busy(host_);
+        // Triangles drawn while the table is read (below): on the workers, as
+        // their parts join it, where the canvas lets them draw into its
+        // picture; otherwise here.
+        Canvas& mesh = host_.MeshCanvas();
+        bool ahead = false, onWorkers = false;
+        PixelRows held;
         plotdata::TableOptions options = s_.Reading;
         if (draws_ && !options.Between) {
             options.Between = [&] {
                 busy.Check();
                 host_.PumpNow();
+                // The workers draw nothing meanwhile; the window may have
+                // taken the picture over (a zoom).
+                if (onWorkers && !mesh.HoldingBack()) onWorkers = ahead = false;
+                if (onWorkers) held = mesh.HeldBackPixels();
                 return !Superseded() && !host_.Closing();
             };
         }
@@ -293,7 +339,12 @@ private:
         MeshRowsSink* const handOn = host_.MeshRows();
         if (handOn != nullptr) handOn->MeshBegins(n, m);
         const bool keepRows = handOn == nullptr || handOn->KeepRows();
-        if (keepRows) ReserveBacked(nodes, n, remaining, MinNodeRecordBytes);
+        KeepIfLikelyToFit(oldTriangles, keepRows ? m : 0, remaining);
+        if (keepRows) {
+            Reserve(nodes, std::move(oldNodes), RowsBacked(n, remaining, MinNodeRecordBytes));
+        } else {
+            oldNodes = {};
+        }
         using Outcome = plotdata::TableReader::Outcome;
         plotdata::RowsJoined<WorldNode> nodesJoined;
         if (handOn != nullptr) {
@@ -310,8 +361,8 @@ private:
         }
         const std::uint64_t read = at.Offset - from;
         if (keepRows) {
-            ReserveBacked(triangles, m, read < remaining ? remaining - read : 0,
-                          MinTriangleRecordBytes);
+            Reserve(triangles, std::move(oldTriangles),
+                    RowsBacked(m, read < remaining ? remaining - read : 0, MinTriangleRecordBytes));
         }
 
         // The nodes are all there: triangles are drawn as they are read, on a
@@ -319,12 +370,30 @@ private:
         // has been read. A fault drops them; a redraw of the views (a zoom)
         // meanwhile takes the picture over, and they are drawn after the
         // reading instead.
-        Canvas& mesh = host_.MeshCanvas();
-        bool ahead = draws_ && mesh.HoldBack();
-        if (ahead) mesh.SetPenColor(clNone);
+        ahead = draws_ && mesh.HoldBack();
+        if (ahead) {
+            mesh.SetPenColor(clNone);
+            held = mesh.HeldBackPixels();
+            onWorkers = held.Bits != nullptr;
+        }
+        const auto drawOnWorker = [&](const TriangleRow* rows, std::size_t count) {
+            if (!onWorkers) return;
+            PixelCanvas lines([&held] { return held; });
+            lines.SetPenColor(clNone);
+            for (std::size_t t = 0; t < count; ++t) {
+                const TriangleRow& row = rows[t];
+                DrawTriangle(lines, s_.View, nodes[static_cast<std::size_t>(row[0] - 1)],
+                             nodes[static_cast<std::size_t>(row[1] - 1)],
+                             nodes[static_cast<std::size_t>(row[2] - 1)]);
+            }
+        };
         const auto drawAhead = [&](const TriangleRow* rows, std::size_t count) {
             if (handOn != nullptr) handOn->TriangleRows(rows, count);
             if (!ahead) return;
+            if (onWorkers) {
+                drawnAhead_ += count;
+                return;
+            }
             if (!mesh.HoldingBack()) {
                 ahead = false;
                 drawnAhead_ = 0;
@@ -339,8 +408,10 @@ private:
             drawnAhead_ += count;
         };
         try {
-            outcome = keepRows ? tables.ReadTriangles(m, n, at, triangles, drawAhead)
-                               : tables.ReadTriangles(m, n, at, drawAhead);
+            outcome = !keepRows ? tables.ReadTriangles(m, n, at, drawAhead)
+                      : onWorkers
+                          ? tables.ReadTriangles(m, n, at, triangles, drawAhead, drawOnWorker)
+                          : tables.ReadTriangles(m, n, at, triangles, drawAhead);
         } catch (...) {
             if (mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
             throw;

@@ -61,18 +61,13 @@ void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNo
         const plotdata::ViewPoint pa = view.PointToView(a.X, a.Y);
         const plotdata::ViewPoint pb = view.PointToView(b.X, b.Y);
         const plotdata::ViewPoint pc = view.PointToView(c.X, c.Y);
-        mesh.MoveTo(pa.X, pa.Y);
-        mesh.LineTo(pb.X, pb.Y);
-        mesh.LineTo(pc.X, pc.Y);
-        mesh.LineTo(pa.X, pa.Y);
+        mesh.Triangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
         return;
     }
     const plotdata::WidePoint pa = view.WidePointToView(a.X, a.Y);
     const plotdata::WidePoint pb = view.WidePointToView(b.X, b.Y);
     const plotdata::WidePoint pc = view.WidePointToView(c.X, c.Y);
-    mesh.WideLine(pa.X, pa.Y, pb.X, pb.Y);
-    mesh.WideLine(pb.X, pb.Y, pc.X, pc.Y);
-    mesh.WideLine(pc.X, pc.Y, pa.X, pa.Y);
+    mesh.WideTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
 }
 
 }  // namespace plotting

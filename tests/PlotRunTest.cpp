@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
 #include "FakeHost.h"
 #include "TempFiles.h"
+#include "plotting/PixelCanvas.h"
 
 using plotting::PlotState;
 using plotting::ShowCircles;
@@ -418,6 +420,82 @@ TEST_F(PlotRunTest, ALongReadShowsTheHostBusyUntilItEnds) {
         }
         EXPECT_NE(drawn, run.log.end());
     }
+}
+
+// A picture in memory that can hold back, as a view on screen does.
+class HeldPicture : public plotting::PixelCanvas {
+public:
+    HeldPicture() : PixelCanvas([this] { return Rows(); }), pixels_(Width * Height, 0xFFFFFFFF) {}
+    bool HoldBack() override { return holding_ = true; }
+    bool HoldingBack() const override { return holding_; }
+    void ShowHeldBack() override { holding_ = false; }
+    void DropHeldBack() override { holding_ = false; }
+    plotting::PixelRows HeldBackPixels() override {
+        return holding_ ? Rows() : plotting::PixelRows{};
+    }
+    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+    static constexpr std::int64_t Width = 300, Height = 200;
+
+private:
+    plotting::PixelRows Rows() { return {pixels_.data(), Width, Width, Height, 1}; }
+    std::vector<std::uint32_t> pixels_;
+    bool holding_ = false;
+};
+
+// Triangles drawn on the workers as their parts join the table give the
+// mesh view of a mesh read in order, pixel for pixel; a window that takes
+// the picture over meanwhile (a zoom, here a pump that ends the holding
+// back) has the rest drawn after the reading.
+TEST_F(PlotRunTest, TrianglesDrawnOnTheWorkersAsInOrder) {
+    constexpr int N = 40;  // nodes a side, in a square of 1.6 units
+    std::string text =
+        "0\n" + std::to_string(N * N) + " " + std::to_string(2 * (N - 1) * (N - 1)) + "\n";
+    for (int i = 0; i < N; ++i) {
+        for (int j = 0; j < N; ++j) {
+            text += std::to_string(0.2 + 1.6 * j / (N - 1)) + " " +
+                    std::to_string(-0.6 + 1.2 * i / (N - 1)) + "\n";
+        }
+    }
+    for (int i = 0; i + 1 < N; ++i) {
+        for (int j = 0; j + 1 < N; ++j) {
+            const int a = i * N + j + 1, b = a + 1, c = a + N, d = c + 1;
+            text += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\n";
+            text += std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+        }
+    }
+    const std::string path = dir.Write("mesh.ini", text);
+    plotting::NullCanvas none;
+    const auto drawn = [&](bool inParts, bool takenOver) {
+        HeldPicture mesh;
+        Log log;
+        testing_support::ScriptedHost host(none, none, mesh, log);
+        host.Width = HeldPicture::Width;
+        host.Height = HeldPicture::Height;
+        host.LogPumps = false;
+        PlotState s;
+        if (inParts) {
+            s.ParallelFrom = 0;
+            s.Reading.PartBytes = 256;
+            s.Reading.Workers = 2;
+            s.Reading.BetweenEvery = std::chrono::milliseconds(0);
+        } else {
+            s.ParallelFrom = std::numeric_limits<std::uint64_t>::max();
+        }
+        int heldPumps = 0;
+        if (takenOver) {
+            host.OnPump = [&](int) {
+                if (mesh.HoldingBack() && ++heldPumps == 5) mesh.ShowHeldBack();
+            };
+        }
+        s.InputFile.OpenInput(path);
+        ShowCircles(s, host);
+        EXPECT_EQ(s.TrianglesDrawn, s.Triangles.size());
+        return mesh.Pixels();
+    };
+    const std::vector<std::uint32_t> inOrder = drawn(false, false);
+    EXPECT_NE(std::count(inOrder.begin(), inOrder.end(), 0xFF000000u), 0);
+    EXPECT_TRUE(drawn(true, false) == inOrder);
+    EXPECT_TRUE(drawn(true, true) == inOrder);
 }
 
 }  // namespace

@@ -257,7 +257,6 @@ TEST_F(ZoomTest, AMeshReadInPartsIsShownOnlyOnceReadWhole) {
     auto& state = form->State();
     state.ParallelFrom = 0;
     state.Reading.PartBytes = 4096;
-    state.Reading.Workers = 1;
     state.Reading.BetweenEvery = std::chrono::milliseconds(0);
     form->SetItemIndex(2);
     Choose(dir.Write("no-mesh.ini", "0\n0 0\n"));
@@ -272,8 +271,15 @@ TEST_F(ZoomTest, AMeshReadInPartsIsShownOnlyOnceReadWhole) {
     const std::size_t lastLine = text.rfind('\n', text.size() - 2) + 1;
     const std::string bad = dir.Write("bad.ini", text.substr(0, lastLine) + "1 2 x\n");
 
-    for (const char* how : {"whole", "bad last triangle", "zoomed while read"}) {
-        SCOPED_TRACE(how);
+    // Drawn on one worker or two, as their parts join the table.
+    for (const auto& [how, workers] : {std::pair{"whole", 1u},
+                                       {"bad last triangle", 1u},
+                                       {"zoomed while read", 1u},
+                                       {"whole", 2u},
+                                       {"bad last triangle", 2u},
+                                       {"zoomed while read", 2u}}) {
+        SCOPED_TRACE(std::string(how) + ", workers " + std::to_string(workers));
+        state.Reading.Workers = workers;
         const std::string what = how;
         bool held = false;
         bool wipedWhileHeld = true;
