@@ -15,11 +15,12 @@
 
 namespace bench {
 
-// A packing file in the temporary folder, written once per process.
+// A packing file in the temporary folder, written once per process (again
+// if a benchmark has deleted it since).
 inline std::string PackingFile(const std::string& name, const tools::PackingOptions& options) {
     static std::map<std::string, std::string> made;
     auto found = made.find(name);
-    if (found != made.end()) return found->second;
+    if (found != made.end() && std::filesystem::exists(found->second)) return found->second;
     const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || !tools::WritePacking(options, file)) {
