@@ -63,7 +63,8 @@ std::uint32_t PixelOf(TColor color) {
     return 0xFF000000u | (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
 }
 
-PixelCanvas::PixelCanvas(std::function<PixelRows()> pixels) : pixels_(std::move(pixels)) {}
+PixelCanvas::PixelCanvas(std::function<PixelRows()> pixels, bool trackDrawn)
+    : pixels_(std::move(pixels)), trackDrawn_(trackDrawn) {}
 
 bool PixelCanvas::Prepare() {
     rows_ = pixels_();
@@ -77,6 +78,7 @@ void PixelCanvas::TouchAll() {
 }
 
 void PixelCanvas::Touch(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (!trackDrawn_) return;
     x0 = std::max<std::int64_t>(x0, 0);
     y0 = std::max<std::int64_t>(y0, 0);
     x1 = std::min(x1, rows_.Width - 1);

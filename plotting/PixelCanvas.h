@@ -29,8 +29,10 @@ struct PixelArea {
 class PixelCanvas : public Canvas {
 public:
     // `pixels` is asked for the rows to draw into before every shape; rows
-    // without bits (no picture yet) take no drawing.
-    explicit PixelCanvas(std::function<PixelRows()> pixels);
+    // without bits (no picture yet) take no drawing. Without `trackDrawn`
+    // the area drawn is not kept (TakeDirty is empty): for lines drawn into a
+    // picture that is repainted whole.
+    explicit PixelCanvas(std::function<PixelRows()> pixels, bool trackDrawn = true);
     // The rows come from the owner of the pixels, which a copy would share.
     PixelCanvas(const PixelCanvas&) = delete;
     PixelCanvas& operator=(const PixelCanvas&) = delete;
@@ -84,6 +86,7 @@ private:
     std::function<PixelRows()> pixels_;
     PixelRows rows_;
     PixelArea dirty_;
+    bool trackDrawn_;
 
     TColor pen_ = 0x000000;  // black
     TColor brush_ = clWhite;

@@ -378,7 +378,7 @@ private:
         }
         const auto drawOnWorker = [&](const TriangleRow* rows, std::size_t count) {
             if (!onWorkers) return;
-            PixelCanvas lines([&held] { return held; });
+            PixelCanvas lines([&held] { return held; }, false);  // repainted whole
             lines.SetPenColor(clNone);
             for (std::size_t t = 0; t < count; ++t) {
                 const TriangleRow& row = rows[t];
