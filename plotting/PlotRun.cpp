@@ -376,16 +376,19 @@ private:
             held = mesh.HeldBackPixels();
             onWorkers = held.Bits != nullptr;
         }
+        const auto draw = [&](Canvas& canvas, const TriangleRow* rows, std::size_t count) {
+            for (std::size_t t = 0; t < count; ++t) {
+                const TriangleRow& row = rows[t];
+                DrawTriangle(canvas, s_.View, nodes[static_cast<std::size_t>(row[0] - 1)],
+                             nodes[static_cast<std::size_t>(row[1] - 1)],
+                             nodes[static_cast<std::size_t>(row[2] - 1)]);
+            }
+        };
         const auto drawOnWorker = [&](const TriangleRow* rows, std::size_t count) {
             if (!onWorkers) return;
             PixelCanvas lines([&held] { return held; }, false);  // repainted whole
             lines.SetPenColor(clNone);
-            for (std::size_t t = 0; t < count; ++t) {
-                const TriangleRow& row = rows[t];
-                DrawTriangle(lines, s_.View, nodes[static_cast<std::size_t>(row[0] - 1)],
-                             nodes[static_cast<std::size_t>(row[1] - 1)],
-                             nodes[static_cast<std::size_t>(row[2] - 1)]);
-            }
+            draw(lines, rows, count);
         };
         const auto drawAhead = [&](const TriangleRow* rows, std::size_t count) {
             if (handOn != nullptr) handOn->TriangleRows(rows, count);
@@ -399,12 +402,7 @@ private:
                 drawnAhead_ = 0;
                 return;
             }
-            for (std::size_t t = 0; t < count; ++t) {
-                const TriangleRow& row = rows[t];
-                DrawTriangle(mesh, s_.View, nodes[static_cast<std::size_t>(row[0] - 1)],
-                             nodes[static_cast<std::size_t>(row[1] - 1)],
-                             nodes[static_cast<std::size_t>(row[2] - 1)]);
-            }
+            draw(mesh, rows, count);
             drawnAhead_ += count;
         };
         try {
