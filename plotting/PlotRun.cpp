@@ -406,10 +406,11 @@ private:
             drawnAhead_ += count;
         };
         try {
-            outcome = !keepRows ? tables.ReadTriangles(m, n, at, drawAhead)
-                      : onWorkers
-                          ? tables.ReadTriangles(m, n, at, triangles, drawAhead, drawOnWorker)
-                          : tables.ReadTriangles(m, n, at, triangles, drawAhead);
+            plotdata::RowsJoinedOnWorkers<TriangleRow> joinedOnWorkers;
+            if (onWorkers) joinedOnWorkers = drawOnWorker;
+            outcome = keepRows
+                          ? tables.ReadTriangles(m, n, at, triangles, drawAhead, joinedOnWorkers)
+                          : tables.ReadTriangles(m, n, at, drawAhead);
         } catch (...) {
             if (mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
             throw;
