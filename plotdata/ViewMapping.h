@@ -2,6 +2,7 @@
 // and the pixels of the views (origin top left, y downwards).
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,21 @@ std::int32_t RoundToView(double value);
 // so every compiler and processor gives the same pixel. The result is clamped
 // to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
 // gives the clamped true position. NaN maps to 0.
+// The nearest whole number to v, halves to even, for |v| < 2^51: what
+// std::nearbyint gives in the default rounding mode, but without a call into
+// the maths library, so that a mesh's millions of positions map quickly.
+// Adding 1.5 * 2^52 leaves no bits below the units; taking it off again is
+// exact. (Where doubles are evaluated wider, the sum keeps its fraction, so
+// the library does it there.)
+inline double NearestWhole(double v) {
+#if FLT_EVAL_METHOD == 0
+    constexpr double Shift = 6755399441055744.0;  // 1.5 * 2^52
+    return (v + Shift) - Shift;
+#else
+    return std::nearbyint(v);
+#endif
+}
+
 enum class Origin { Zero, One };  // OriginY and lengths; OriginX
 std::int64_t ScaledOffsetExactly(double value, Origin origin);
 inline std::int64_t ScaledOffset(double value, Origin origin) {
@@ -39,7 +55,7 @@ inline std::int64_t ScaledOffset(double value, Origin origin) {
     // is the exact emulation needed.
     const double product = (value - (origin == Origin::One ? 1.0 : 0.0)) * PixelsPerUnit;
     if (std::fabs(product) < 1099511627776.0) {  // 2^40
-        const double rounded = std::nearbyint(product);
+        const double rounded = NearestWhole(product);
         if (std::fabs(product - rounded) < 0.5 - 1.0 / 512) {
             return static_cast<std::int64_t>(rounded);
         }

@@ -466,6 +466,15 @@ void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, 
 void PixelCanvas::Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y) {
     const std::int64_t dx = x - x0, dy = y - y0;
     if (dx == 0 && dy == 0) return;
+    if (dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1) {
+        // One step to a neighbour, as most of a fine mesh's lines are: the
+        // start pixel alone.
+        if (x0 >= 0 && x0 < rows_.Width && y0 >= 0 && y0 < rows_.Height) {
+            Store(rows_.Bits + y0 * rows_.Stride + x0, PixelOf(pen_));
+            Touch(x0, y0, x0, y0);
+        }
+        return;
+    }
 
     // Steps along the longer axis, from the start point up to the end point
     // (left out); the other coordinate at step t is round(t * minor / major),

@@ -222,6 +222,43 @@ TEST(PixelCanvasTest, ReportsWhatWasDrawn) {
     EXPECT_TRUE(canvas.TakeDirty().Empty());
 }
 
+// A line to a neighbouring pixel (a fine mesh's usual edge) draws its start
+// alone, and nothing when the start lies outside, even where the end is in;
+// the area drawn is that pixel. From every pixel of a 3 by 3 picture and its
+// rim to each of the eight neighbours, and Triangle as its three lines.
+TEST(PixelCanvasTest, StepsToANeighbourDrawTheStartAlone) {
+    for (int y = -1; y <= 3; ++y) {
+        for (int x = -1; x <= 3; ++x) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    if (dx == 0 && dy == 0) continue;
+                    SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y) + " by " +
+                                 std::to_string(dx) + "," + std::to_string(dy));
+                    Picture canvas(3, 3);
+                    canvas.MoveTo(x, y);
+                    canvas.LineTo(x + dx, y + dy);
+                    const bool inside = x >= 0 && x < 3 && y >= 0 && y < 3;
+                    std::string expected = "...\n...\n...\n";
+                    if (inside) expected[static_cast<std::size_t>(y * 4 + x)] = '#';
+                    EXPECT_EQ(Art(canvas, 3, 3), expected);
+                    const plotting::PixelArea drawn = canvas.TakeDirty();
+                    EXPECT_EQ(drawn.Empty(), !inside);
+                    if (inside) {
+                        EXPECT_EQ(Bounds(drawn), Bounds({x, y, x, y}));
+                    }
+                }
+            }
+        }
+    }
+    Picture lines(4, 4), triangle(4, 4);
+    lines.MoveTo(1, 1);
+    lines.LineTo(2, 1);
+    lines.LineTo(3, 3);
+    lines.LineTo(1, 1);
+    triangle.Triangle(1, 1, 2, 1, 3, 3);
+    EXPECT_EQ(Art(triangle, 4, 4), Art(lines, 4, 4));
+}
+
 // ---------------------------------------------------------------- finer pixels
 
 // A view of 100 by 80 pixels at 200% and 150%: frame on the picture's edge,
