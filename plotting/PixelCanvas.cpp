@@ -307,7 +307,7 @@ void PixelCanvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
     if (rows_.Scale == 1) {
         Line(x0, y0, x1, y1);
     } else {
-        ScaledLine(x0, y0, x1, y1);
+        ScaledLine(x0, y0, x1, y1, PenWidth());
     }
 }
 
@@ -327,9 +327,10 @@ void PixelCanvas::WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1
         Line(x2, y2, x0, y0);
         return;
     }
-    ScaledLine(x0, y0, x1, y1);
-    ScaledLine(x1, y1, x2, y2);
-    ScaledLine(x2, y2, x0, y0);
+    const std::int64_t width = PenWidth();
+    ScaledLine(x0, y0, x1, y1, width);
+    ScaledLine(x1, y1, x2, y2, width);
+    ScaledLine(x2, y2, x0, y0, width);
 }
 
 void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
@@ -341,7 +342,7 @@ void PixelCanvas::LineTo(std::int32_t x, std::int32_t y) {
         Line(x0, y0, x, y);
         return;
     }
-    ScaledLine(x0, y0, x, y);
+    ScaledLine(x0, y0, x, y, PenWidth());
 }
 
 namespace {
@@ -360,7 +361,8 @@ std::int64_t Ceil(double v) {
 // it covers the same pixels whichever way it is drawn: an edge that two
 // triangles share is drawn twice over the same pixels. (At the designed
 // scale the classic rule holds instead: the end point is left out.)
-void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                             std::int64_t width) {
     if (x0 == x1 && y0 == y1) return;
     const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
     // Along the major axis a, across it b, from the end with the smaller a.
@@ -371,7 +373,6 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
         std::swap(b0, b1);
     }
     const double scale = rows_.Scale;
-    const std::int64_t width = PenWidth();
     constexpr std::int64_t Near = std::int64_t{1} << 24;
     if (static_cast<double>(width) == scale && std::abs(a0) < Near && std::abs(a1) < Near &&
         std::abs(b0) < Near && std::abs(b1) < Near) {
@@ -430,12 +431,9 @@ void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, 
         rest = q * d - n;
         return q;
     };
-    std::int64_t k = std::clamp(2 * first + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);
-    std::int64_t rest = 0;
-    std::int64_t q = ceilDiv(k * db - da, rest);
     std::int64_t lo = INT64_MAX, hi = INT64_MIN;
-    for (std::int64_t a = first; a <= last; ++a) {
-        const std::int64_t across = b0 * s + q;
+    // The pen's width across from `across`, at a along.
+    const auto band = [&](std::int64_t a, std::int64_t across) {
         const std::int64_t from = std::max<std::int64_t>(across, 0);
         const std::int64_t to = std::min(across + s, minorLimit) - 1;
         std::uint32_t* pixel = rows_.Bits + a * along + from * acrossStep;
@@ -444,6 +442,22 @@ void PixelCanvas::WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, 
             lo = std::min(lo, from);
             hi = std::max(hi, to);
         }
+    };
+    if (da == 1) {
+        // A step to a neighbour, as most of a fine mesh's lines are: there
+        // ceil((k db - 1) / 2) is floor(k db / 2), a shift.
+        for (std::int64_t a = first; a <= last; ++a) {
+            const std::int64_t k = std::clamp(2 * a + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);
+            band(a, b0 * s + ((k * db) >> 1));
+        }
+        TouchLine(steep, first, last, lo, hi);
+        return;
+    }
+    std::int64_t k = std::clamp(2 * first + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);
+    std::int64_t rest = 0;
+    std::int64_t q = ceilDiv(k * db - da, rest);
+    for (std::int64_t a = first; a <= last; ++a) {
+        band(a, b0 * s + q);
         // The next pixel's k: two more, within the line.
         const std::int64_t next =
             std::clamp(2 * (a + 1) + 1 - (2 * a0 + 1) * s, std::int64_t{0}, kLast);

@@ -67,7 +67,9 @@ protected:
 private:
     bool Prepare();
     void Line(std::int64_t x0, std::int64_t y0, std::int64_t x, std::int64_t y);
-    void ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
+    // `width`: PenWidth(), worked out once for a shape's lines.
+    void ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
+                    std::int64_t width);
     void WholeScaledLine(bool steep, std::int64_t a0, std::int64_t b0, std::int64_t a1,
                          std::int64_t b1, std::int64_t s);
     std::int64_t PenWidth() const;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -320,6 +321,56 @@ TEST(PixelCanvasTest, DrawsAtTheScreensDensity) {
 // At a finer density a line covers the same pixels whichever way it is
 // drawn, so a mesh edge shared by two triangles (drawn once each way) is no
 // thicker at its ends than one drawn once.
+// At whole densities a step to a neighbouring view pixel covers the pixels
+// whose centres lie in the pen's band (its width across, half of it beyond
+// either end) along the segment between the two view pixels' centres: the
+// rule worked out here directly, for every step in and around a small view.
+TEST(PixelCanvasTest, StepsToANeighbourAtWholeDensities) {
+    for (const int scale : {2, 3}) {
+        const int size = 4 * scale;
+        for (int y = -1; y <= 4; ++y) {
+            for (int x = -1; x <= 4; ++x) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (dx == 0 && dy == 0) continue;
+                        SCOPED_TRACE(testing::Message() << scale << ": " << x << "," << y << " by "
+                                                        << dx << "," << dy);
+                        Picture canvas(size, size, scale);
+                        canvas.MoveTo(x, y);
+                        canvas.LineTo(x + dx, y + dy);
+                        const double half = scale / 2.0;
+                        const auto centre = [scale](int v) { return (v + 0.5) * scale; };
+                        // along the x axis unless the step is steep; from
+                        // the end with the smaller coordinate along it
+                        const bool steep = dx == 0;
+                        int a0 = steep ? y : x, b0 = steep ? x : y;
+                        int a1 = steep ? y + dy : x + dx, b1 = steep ? x + dx : y + dy;
+                        if (a1 < a0) {
+                            std::swap(a0, a1);
+                            std::swap(b0, b1);
+                        }
+                        std::string expected;
+                        for (int py = 0; py < size; ++py) {
+                            for (int px = 0; px < size; ++px) {
+                                const double a = (steep ? py : px) + 0.5;
+                                const double b = (steep ? px : py) + 0.5;
+                                const double at = std::clamp(a, centre(a0), centre(a1));
+                                const double line =
+                                    centre(b0) + (at - centre(a0)) * (b1 - b0) / (a1 - a0);
+                                const bool in = a >= centre(a0) - half && a < centre(a1) + half &&
+                                                b >= line - half && b < line + half;
+                                expected += in ? '#' : '.';
+                            }
+                            expected += '\n';
+                        }
+                        EXPECT_EQ(Art(canvas, size, size), expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PixelCanvasTest, LinesAtADensityCoverTheSamePixelsEitherWay) {
     std::mt19937 random(7);
     std::uniform_int_distribution<int> near(-5, 45), far(-3000000, 3000000);
