@@ -17,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include <spawn.h>
 #include <sys/resource.h>
@@ -61,6 +62,30 @@ void Choose(TForm1& form, const std::string& path) {
     form.SetFileChooser([path] { return QString::fromStdString(path); });
     form.Button1->click();
 }
+
+// What this machine gives two threads at the moment: the same busy loop on
+// two threads at once over one thread alone, 1 where two cores are free. The
+// figures that use two workers are worth reading only where this is near 1
+// (a virtual machine's second core may be shared with other guests).
+void BM_TwoCoresFree(benchmark::State& state) {
+    const auto spin = [] {
+        std::uint64_t x = 0;
+        for (std::uint64_t i = 0; i < 50'000'000; ++i) benchmark::DoNotOptimize(x += i);
+    };
+    double sum = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        spin();
+        const auto one = Clock::now() - start;
+        std::thread other(spin);
+        spin();
+        other.join();
+        const auto two = Clock::now() - start - one;
+        sum += std::chrono::duration<double>(two) / std::chrono::duration<double>(one);
+    }
+    state.counters["two_over_one"] = sum / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TwoCoresFree)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_MeshStageWindow(benchmark::State& state) {
     const std::string path = MillionTriangles();
@@ -622,6 +647,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::printf("Qt platform: %s\n", qPrintable(QGuiApplication::platformName()));
     bench::RatioReporter reporter({
+        {"this machine: a busy loop on two threads / on one (1: two cores free)", "BM_TwoCoresFree",
+         "", "two_over_one", false, 1.2},
         {"mesh stage in the window / limit, time", "BM_MeshStageWindow", "BM_MeshLimit", "", false,
          1.5},
         {"mesh stage in the window / the reader alone, same records", "BM_MeshStageWindow",

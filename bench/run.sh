@@ -11,5 +11,5 @@ QT_QPA_PLATFORM=offscreen "$build/bench/window_bench"
 if command -v xvfb-run >/dev/null; then
     echo "== window_bench, Xvfb"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/window_bench" \
-        --benchmark_filter='Mesh(StageWindow|Limit|ReaderOnly)|CircleStageWindow'
+        --benchmark_filter='TwoCoresFree|Mesh(StageWindow|Limit|ReaderOnly)|CircleStageWindow'
 fi
