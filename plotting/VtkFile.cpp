@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,7 +84,7 @@ void VtkFileWriter::TriangleRows(const TriangleRow* rows, std::size_t count) {
     }
     // Node numbers from 1, as point indices.
     for (std::size_t t = 0; t < count; ++t) {
-        for (const std::int32_t node : rows[t]) out_->Put(std::int64_t{node} - 1);
+        for (const std::int32_t node : rows[t]) PutIndex(static_cast<std::uint64_t>(node - 1));
     }
     trianglesWritten_ += count;
 }
@@ -104,12 +105,10 @@ void VtkFileWriter::Finish() {
     }
     const std::uint64_t nodes = nodes_, triangles = triangles_;
     const std::uint64_t circles = state_.Circles.size();
-    for (std::uint64_t i = 0; i < circles; ++i) out_->Put(static_cast<std::int64_t>(nodes + i));
-    out_->Put(8 * (triangles + circles));  // offsets: where each cell's connectivity ends
-    for (std::uint64_t t = 1; t <= triangles; ++t) out_->Put(static_cast<std::int64_t>(3 * t));
-    for (std::uint64_t i = 1; i <= circles; ++i) {
-        out_->Put(static_cast<std::int64_t>(3 * triangles + i));
-    }
+    for (std::uint64_t i = 0; i < circles; ++i) PutIndex(nodes + i);
+    out_->Put(indexBytes_ * (triangles + circles));  // offsets: where each cell's connectivity ends
+    for (std::uint64_t t = 1; t <= triangles; ++t) PutIndex(3 * t);
+    for (std::uint64_t i = 1; i <= circles; ++i) PutIndex(3 * triangles + i);
     out_->Put(triangles + circles);  // types
     for (std::uint64_t t = 0; t < triangles; ++t) out_->Put(Triangle);
     for (std::uint64_t i = 0; i < circles; ++i) out_->Put(Vertex);
@@ -125,7 +124,7 @@ void VtkFileWriter::CirclePoints() {
         out_->Put(Zero);
     }
     const std::uint64_t circles = state_.Circles.size();
-    out_->Put(8 * (3 * triangles_ + circles));  // connectivity
+    out_->Put(indexBytes_ * (3 * triangles_ + circles));  // connectivity
 }
 
 // The header and the arrays that need only the counts, up to the points'
@@ -138,19 +137,24 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
     const std::uint64_t points = nodes + circles;
     const std::uint64_t cells = triangles + circles;
     const std::uint64_t connectivity = 3 * triangles + circles;
+    // Point indices and offsets in 32 bits while they fit (half the bytes
+    // of the cells), else in 64.
+    constexpr std::uint64_t Narrow = std::numeric_limits<std::int32_t>::max();
+    indexBytes_ = connectivity <= Narrow && points <= Narrow ? 4 : 8;
+    const char* const index = indexBytes_ == 4 ? "Int32" : "Int64";
 
     // Each array in the appended block: its size in bytes (UInt64), then
     // its values.
     struct Array {
-        const char* attributes;
+        std::string attributes;
         std::uint64_t bytes;
     };
     const std::array<Array, 6> arrays = {{
         {R"(type="Float64" Name="radius")", 8 * points},
         {R"(type="UInt8" Name="circle")", cells},
         {R"(type="Float64" Name="Points" NumberOfComponents="3")", 24 * points},
-        {R"(type="Int64" Name="connectivity")", 8 * connectivity},
-        {R"(type="Int64" Name="offsets")", 8 * cells},
+        {std::string("type=\"") + index + R"(" Name="connectivity")", indexBytes_ * connectivity},
+        {std::string("type=\"") + index + R"(" Name="offsets")", indexBytes_ * cells},
         {R"(type="UInt8" Name="types")", cells},
     }};
     std::array<std::uint64_t, 6> offsets{};
@@ -184,6 +188,14 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
     for (std::uint64_t i = 0; i < triangles; ++i) out.Put(std::uint8_t{0});
     for (std::uint64_t i = 0; i < circles; ++i) out.Put(std::uint8_t{1});
     out.Put(arrays[2].bytes);  // points
+}
+
+void VtkFileWriter::PutIndex(std::uint64_t value) {
+    if (indexBytes_ == 4) {
+        out_->Put(static_cast<std::int32_t>(value));
+    } else {
+        out_->Put(static_cast<std::int64_t>(value));
+    }
 }
 
 void WriteVtkFile(const PlotState& state, const ByteSink& write) {

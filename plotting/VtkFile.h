@@ -4,7 +4,8 @@
 // their own with a vertex cell each; the point-data array "radius" (0 for the
 // mesh's points) and the cell-data array "circle" (1 for a circle, 0 for a
 // triangle). Coordinates are the doubles read, written raw (Float64) in one
-// appended block, streamed in pieces, never held twice.
+// appended block, streamed in pieces, never held twice; point indices and
+// offsets are 32-bit integers where they fit, 64-bit beyond.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +46,8 @@ public:
 private:
     void Begin(std::uint64_t nodes, std::uint64_t triangles);
     void CirclePoints();
+    // A point index or an offset, in the header's width.
+    void PutIndex(std::uint64_t value);
 
     class Buffered;
     const PlotState& state_;
@@ -52,6 +55,7 @@ private:
     bool begun_ = false, circlePoints_ = false;
     std::uint64_t nodes_ = 0, triangles_ = 0;  // in the header
     std::uint64_t nodesWritten_ = 0, trianglesWritten_ = 0;
+    std::uint64_t indexBytes_ = 8;  // of a point index or an offset
 };
 
 }  // namespace plotting

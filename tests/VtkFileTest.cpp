@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -71,6 +73,34 @@ TEST(VtkFileTest, WrittenAsTheRowsComeAsWhenWrittenAfter) {
         EXPECT_EQ(asTheyCome.Error, after.Error);
         if (!c.fails) {
             EXPECT_TRUE(asTheyCome.Bytes == after.Bytes);
+        }
+    }
+}
+
+// Point indices and offsets take 32 bits while every one fits, 64 beyond:
+// the header of a mesh just under and just over 2^31 - 1 corners.
+TEST(VtkFileTest, IndicesTakeThirtyTwoBitsWhileTheyFit) {
+    const struct {
+        std::int32_t triangles;
+        const char* type;
+    } cases[] = {
+        {715'827'882, "Int32"},  // 3 t = 2^31 - 2
+        {715'827'883, "Int64"},  // 3 t = 2^31 + 1
+    };
+    struct Enough {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.triangles);
+        plotting::PlotState state;
+        std::string head;
+        plotting::VtkFileWriter writer(state, [&](const char* data, std::size_t size) {
+            head.append(data, std::min<std::size_t>(size, 4096));
+            throw Enough{};  // the header is all this needs
+        });
+        EXPECT_THROW(writer.MeshBegins(3, c.triangles), Enough);
+        for (const std::string name : {"connectivity", "offsets"}) {
+            EXPECT_NE(head.find(std::string("type=\"") + c.type + "\" Name=\"" + name + "\""),
+                      std::string::npos)
+                << head.substr(0, head.find("<AppendedData"));
         }
     }
 }
