@@ -4,8 +4,10 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +195,24 @@ TEST_F(WindowTest, OpenDialogTakesTypedNamesAndOffersTheLastOneAgain) {
     });
     form->Button1->click();
     EXPECT_TRUE(offered.value(0).endsWith("/typed.ini"));
+}
+
+// The open dialog is given a chosen file's folder only when it is shown or
+// looked at: a hidden dialog lists a folder it is given on the window's
+// thread, and a run just begun would wait for that.
+TEST_F(WindowTest, TheHiddenOpenDialogListsNoFolderForARun) {
+    form->TrackBar1->setValue(0);
+    form->ChooseFile(VELMORA_EXAMPLES "/two-circles.ini");
+    EXPECT_EQ(form->Edit1->text(), "2");
+    const auto dialogs = form->findChildren<QFileDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    const auto* model = dialogs[0]->findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const QString examples = QDir(VELMORA_EXAMPLES).absolutePath();
+    EXPECT_NE(model->rootPath(), examples);
+    EXPECT_EQ(form->OpenDialog1->Folder(), examples);
+    EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(), examples);
+    EXPECT_EQ(model->rootPath(), examples);
 }
 
 TEST_F(WindowTest, RunsAFileAndSwitchesViews) {

@@ -1,7 +1,9 @@
 #include "OpenDialog.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <utility>
 
 OpenDialog::OpenDialog(QWidget* parent) : parent_(parent), dialog_(Make()) {}
 
@@ -15,16 +17,32 @@ QFileDialog* OpenDialog::Make() {
     return dialog;
 }
 
-void OpenDialog::SetFolder(const QString& folder) { dialog_->setDirectory(folder); }
+// A hidden dialog given a folder lists it all the same, on the window's
+// thread, and a run just begun would wait for that: the folder and the name
+// are handed to the dialog only when it is about to be shown or looked at.
+QFileDialog* OpenDialog::Current() {
+    if (!folder_.isEmpty()) dialog_->setDirectory(std::exchange(folder_, QString()));
+    if (!offer_.isEmpty()) dialog_->selectFile(std::exchange(offer_, QString()));
+    return dialog_;
+}
+
+QString OpenDialog::Folder() const {
+    return folder_.isEmpty() ? dialog_->directory().absolutePath() : QDir(folder_).absolutePath();
+}
+
+void OpenDialog::SetFolder(const QString& folder) {
+    if (!offer_.isEmpty()) Current();  // in the order they were asked for
+    folder_ = folder;
+}
 
 void OpenDialog::Offer(const QString& path) {
     lastChosen_ = path;
-    dialog_->setDirectory(QFileInfo(path).absolutePath());
-    dialog_->selectFile(path);
+    folder_ = QFileInfo(path).absolutePath();
+    offer_ = path;
 }
 
 std::optional<QString> OpenDialog::Run() {
-    const bool accepted = dialog_->exec() == QDialog::Accepted;
+    const bool accepted = Current()->exec() == QDialog::Accepted;
     const QStringList files = dialog_->selectedFiles();
     const QString folder = dialog_->directory().absolutePath();
 
@@ -34,9 +52,9 @@ std::optional<QString> OpenDialog::Run() {
     // over the folder and the name of the last one.
     delete dialog_;
     dialog_ = Make();
-    dialog_->setDirectory(folder);
+    folder_ = folder;
     if (accepted && !files.isEmpty()) lastChosen_ = files.first();
-    if (!lastChosen_.isEmpty()) dialog_->selectFile(lastChosen_);  // offered again
+    offer_ = lastChosen_;  // offered again
 
     if (!accepted || files.isEmpty()) return std::nullopt;
     return files.first();

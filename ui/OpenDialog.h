@@ -13,8 +13,11 @@ class OpenDialog {
 public:
     explicit OpenDialog(QWidget* parent);
 
-    // The dialog of the next showing.
-    QFileDialog* Current() const { return dialog_; }
+    // The dialog of the next showing, in the folder and with the name it
+    // will offer.
+    QFileDialog* Current();
+    // Where the next showing starts, without asking the dialog to list it.
+    QString Folder() const;
 
     // Where the next showing starts.
     void SetFolder(const QString& folder);
@@ -32,4 +35,5 @@ private:
     QWidget* parent_;
     QFileDialog* dialog_;
     QString lastChosen_;
+    QString folder_, offer_;  // for the dialog, once it is shown or looked at
 };

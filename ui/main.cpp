@@ -62,7 +62,7 @@ int main(int argc, char* argv[]) {
 
     Form1->showMaximized();
     qCInfo(lcStart, "open dialog starts in %s; errors are titled \"%s\"",
-           qUtf8Printable(Form1->OpenDialog1->Current()->directory().absolutePath()),
+           qUtf8Printable(Form1->OpenDialog1->Folder()),
            qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
     Form1->Zoom->SetFitNewFiles(command.Fit);
     // A file from the command line or from the desktop runs as if chosen.
