@@ -406,21 +406,26 @@ void BM_HugeWindowRun(benchmark::State& state) {
         QTimer ticks;
         ticks.setInterval(0);
         auto last = Clock::now();
-        double longest = 0;
+        double longest = 0, longestAt = 0;  // and where it began, from the start
+        auto start = Clock::now();
         QObject::connect(&ticks, &QTimer::timeout, [&] {
             const auto now = Clock::now();
-            longest =
-                std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+            if (gap > longest) {
+                longest = gap;
+                longestAt = std::chrono::duration<double, std::milli>(last - start).count();
+            }
             last = now;
         });
         ticks.start();
-        const auto start = Clock::now();
+        start = Clock::now();
         last = start;
         Choose(*Form1, huge);
         const double run = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         ticks.stop();
         state.counters["run_over_reader"] = run / reader;
         state.counters["longest_gap_over_33ms"] = longest / 33.0;
+        state.counters["longest_gap_at_ms"] = longestAt;
         state.counters["reader_ms"] = reader;
         state.counters["run_ms"] = run;
     }

@@ -26,12 +26,7 @@ plotting::PixelRows ImageCanvas::Rows() {
     if (image_.isNull()) {
         if (viewSize_.isEmpty()) viewSize_ = size_();
         if (viewSize_.isEmpty()) return {};
-        const qreal ratio = ratio_() > 0 ? ratio_() : 1;
-        image_ =
-            QImage(static_cast<int>(std::ceil(viewSize_.width() * ratio)),
-                   static_cast<int>(std::ceil(viewSize_.height() * ratio)), QImage::Format_RGB32);
-        image_.setDevicePixelRatio(ratio);
-        image_.fill(Qt::white);
+        image_ = NewPicture(viewSize_);
     }
     // bits() detaches a picture someone else shares, so drawing never changes
     // a copy taken earlier.
@@ -39,6 +34,25 @@ plotting::PixelRows ImageCanvas::Rows() {
              image_.bytesPerLine() / static_cast<std::int64_t>(sizeof(QRgb)), image_.width(),
              image_.height(), image_.devicePixelRatio()};
     return rows_;
+}
+
+QImage ImageCanvas::NewPicture(QSize view) {
+    const qreal ratio = ratio_() > 0 ? ratio_() : 1;
+    const QSize pixels(static_cast<int>(std::ceil(view.width() * ratio)),
+                       static_cast<int>(std::ceil(view.height() * ratio)));
+    if (spare_.size() == pixels && spare_.devicePixelRatio() == ratio) {
+        return std::exchange(spare_, QImage());
+    }
+    spare_ = QImage();
+    QImage picture(pixels, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+void ImageCanvas::PrepareAhead(QSize view) {
+    if (HasPicture() || !spare_.isNull() || view.isEmpty()) return;
+    spare_ = NewPicture(view);
 }
 
 void ImageCanvas::FollowScreen() { followScreen_ = true; }

@@ -46,6 +46,13 @@ public:
     // The picture to show: the last complete one while drawing anew.
     const QImage& ShownPicture() const { return shown_.isNull() ? image_ : shown_; }
 
+    // While the window is idle, before anything is drawn: makes a blank
+    // picture for `view`, the size the view will have, for the first drawing
+    // to take if it is of that size. New memory costs a fault for every page;
+    // so it is not the first run's preparation that keeps the window from its
+    // events.
+    void PrepareAhead(QSize view);
+
     // Before a run: a picture made for a screen of another density is made
     // anew, blank and of the same size in view pixels, when the run first
     // draws on it. Until then it is shown as it is, scaled.
@@ -53,11 +60,14 @@ public:
 
 private:
     plotting::PixelRows Rows();
+    // A blank picture of `view` pixels at the present density.
+    QImage NewPicture(QSize view);
 
     std::function<QSize()> size_;
     std::function<qreal()> ratio_;
     QImage image_;
     QImage shown_;
+    QImage spare_;              // made ahead, blank, for the first picture
     bool holding_ = false;      // shown_ is the picture as it was, held in view
     plotting::PixelRows rows_;  // of image_, as last handed out
     QSize viewSize_;

@@ -48,6 +48,26 @@ TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
               ".......\n");
 }
 
+// A picture made ahead is no picture yet, and the first drawing takes it
+// when the view has the size it was made for (a blank one, drawn as a new
+// picture would be); at another size the drawing makes its own.
+TEST(ImageCanvasTest, TakesThePictureMadeAheadWhenItFits) {
+    for (const QSize ahead : {QSize(7, 5), QSize(6, 5)}) {
+        ImageCanvas canvas([] { return QSize(7, 5); });
+        canvas.PrepareAhead(ahead);
+        EXPECT_FALSE(canvas.HasPicture());
+        canvas.MoveTo(0, 0);
+        canvas.LineTo(3, 0);
+        EXPECT_EQ(canvas.Picture().size(), QSize(7, 5));
+        EXPECT_EQ(Art(canvas),
+                  "###....\n"
+                  ".......\n"
+                  ".......\n"
+                  ".......\n"
+                  ".......\n");
+    }
+}
+
 // A copy of a canvas would draw into the original's pixels.
 static_assert(!std::is_copy_constructible_v<ImageCanvas> &&
               !std::is_copy_assignable_v<ImageCanvas>);

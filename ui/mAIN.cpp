@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSlider>
+#include <QTimer>
 #include <chrono>
 
 #include "AboutUnit.h"
@@ -234,6 +235,15 @@ void TForm1::showEvent(QShowEvent* event) {
         if (first) FormShow();
         FormPaint();
     });
+    if (first) {
+        // The views' pictures, made once the window is idle; a run gives
+        // every view the first one's place (AlignViews).
+        QTimer::singleShot(0, this, [this] {
+            for (platform::ImageView* view : {Image1, Image2, Image3}) {
+                view->Canvas().PrepareAhead(Image1->size());
+            }
+        });
+    }
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
