@@ -124,7 +124,7 @@ std::int64_t ScaledBy(double value, double origin, double scale) {
     const double product = (value - origin) * scale;
     if (std::isnan(product)) return 0;
     const double limit = static_cast<double>(WideLimit);
-    return static_cast<std::int64_t>(std::nearbyint(std::clamp(product, -limit, limit)));
+    return static_cast<std::int64_t>(NearestWhole(std::clamp(product, -limit, limit)));
 }
 
 }  // namespace
