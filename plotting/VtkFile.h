@@ -30,7 +30,9 @@ void WriteVtkFile(const PlotState& state, const ByteSink& write);
 // unfinished, to be thrown away.
 class VtkFileWriter : public MeshRowsSink {
 public:
+    // Both are kept by reference: they outlive the writer.
     VtkFileWriter(const PlotState& state, const ByteSink& write);
+    VtkFileWriter(const PlotState& state, ByteSink&& write) = delete;
     ~VtkFileWriter() override;
     VtkFileWriter(const VtkFileWriter&) = delete;
     VtkFileWriter& operator=(const VtkFileWriter&) = delete;

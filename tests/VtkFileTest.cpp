@@ -92,10 +92,11 @@ TEST(VtkFileTest, IndicesTakeThirtyTwoBitsWhileTheyFit) {
         SCOPED_TRACE(c.triangles);
         plotting::PlotState state;
         std::string head;
-        plotting::VtkFileWriter writer(state, [&](const char* data, std::size_t size) {
+        const plotting::ByteSink write = [&](const char* data, std::size_t size) {
             head.append(data, std::min<std::size_t>(size, 4096));
             throw Enough{};  // the header is all this needs
-        });
+        };
+        plotting::VtkFileWriter writer(state, write);
         EXPECT_THROW(writer.MeshBegins(3, c.triangles), Enough);
         for (const std::string name : {"connectivity", "offsets"}) {
             EXPECT_NE(head.find(std::string("type=\"") + c.type + "\" Name=\"" + name + "\""),
