@@ -15,11 +15,11 @@ using ByteWriter = std::function<void(const char* data, std::size_t size)>;
 // any of that name only when every byte is written. A failure throws, with
 // "Cannot save the <what>: <the system's reason>" and the path to show below
 // it; any file of that name is then left as it was.
+void WriteWholeFile(const QString& path, const QString& what,
+                    const std::function<void(const ByteWriter&)>& produce);
+
 // True when `path` names a device or a pipe, which WriteWholeFile writes as
 // the bytes come: what was written before a failure is then out already.
 bool WrittenAsItComes(const QString& path);
-
-void WriteWholeFile(const QString& path, const QString& what,
-                    const std::function<void(const ByteWriter&)>& produce);
 
 }  // namespace platform

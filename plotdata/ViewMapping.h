@@ -25,12 +25,6 @@ struct ViewPoint {
 // well-defined pixel position.
 std::int32_t RoundToView(double value);
 
-// round((value - origin) * PixelsPerUnit) as an x87 extended real with its
-// 64-bit mantissa gives it: the difference and the product each rounded to 64
-// significant bits, then to an integer, halves to even. Computed in integers,
-// so every compiler and processor gives the same pixel. The result is clamped
-// to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
-// gives the clamped true position. NaN maps to 0.
 // The nearest whole number to v, halves to even, for |v| < 2^51: what
 // std::nearbyint gives in the default rounding mode, but without a call into
 // the maths library, so that a mesh's millions of positions map quickly.
@@ -46,6 +40,12 @@ inline double NearestWhole(double v) {
 #endif
 }
 
+// round((value - origin) * PixelsPerUnit) as an x87 extended real with its
+// 64-bit mantissa gives it: the difference and the product each rounded to 64
+// significant bits, then to an integer, halves to even. Computed in integers,
+// so every compiler and processor gives the same pixel. The result is clamped
+// to +-2^40, wide enough that adding a 32-bit centre and clamping afterwards
+// gives the clamped true position. NaN maps to 0.
 enum class Origin { Zero, One };  // OriginY and lengths; OriginX
 std::int64_t ScaledOffsetExactly(double value, Origin origin);
 inline std::int64_t ScaledOffset(double value, Origin origin) {

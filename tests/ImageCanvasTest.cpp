@@ -30,6 +30,14 @@ std::string Art(const ImageCanvas& canvas) {
 
 QRgb At(const ImageCanvas& canvas, int x, int y) { return canvas.Picture().pixel(x, y) & 0xFFFFFF; }
 
+// A line from (0, 0) to (3, 0) in a picture of 7 by 5.
+constexpr const char* kShortLineOnTop =
+    "###....\n"
+    ".......\n"
+    ".......\n"
+    ".......\n"
+    ".......\n";
+
 TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
     QSize size(0, 0);
     ImageCanvas canvas([&] { return size; });
@@ -40,12 +48,7 @@ TEST(ImageCanvasTest, MakesItsPictureOnFirstUse) {
     size = QSize(50, 50);
     ASSERT_TRUE(canvas.HasPicture());
     EXPECT_EQ(canvas.Picture().size(), QSize(7, 5));
-    EXPECT_EQ(Art(canvas),
-              "###....\n"
-              ".......\n"
-              ".......\n"
-              ".......\n"
-              ".......\n");
+    EXPECT_EQ(Art(canvas), kShortLineOnTop);
 }
 
 // A picture made ahead is no picture yet, and the first drawing takes it
@@ -59,12 +62,7 @@ TEST(ImageCanvasTest, TakesThePictureMadeAheadWhenItFits) {
         canvas.MoveTo(0, 0);
         canvas.LineTo(3, 0);
         EXPECT_EQ(canvas.Picture().size(), QSize(7, 5));
-        EXPECT_EQ(Art(canvas),
-                  "###....\n"
-                  ".......\n"
-                  ".......\n"
-                  ".......\n"
-                  ".......\n");
+        EXPECT_EQ(Art(canvas), kShortLineOnTop);
     }
 }
 
