@@ -319,16 +319,33 @@ void BM_RenderSvgProcess(benchmark::State& state) { RenderProcess(state, ".svg")
 BENCHMARK(BM_RenderPngProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderSvgProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The 1M-triangle mesh written for ParaView, as a whole process.
+// The 1M-triangle mesh written for ParaView, as a whole process, into a new
+// file. An export over a file of that name also waits while the file system
+// deletes the old one, which this machine's does slowly (it is mounted with
+// `discard`, and trims the freed blocks there and then): the time of such an
+// export is the counter replace_ms.
 void BM_ExportProcess(benchmark::State& state) {
     const std::string path = MillionTriangles();
     const std::string out = (std::filesystem::temp_directory_path() / "velmora-bench.vtu").string();
+    double replacing = 0;
     for (auto _ : state) {
-        if (ExportProcess(path, out) < 0) {
+        state.PauseTiming();
+        std::filesystem::remove(out);
+        state.ResumeTiming();
+        const bool exported = ExportProcess(path, out) >= 0;
+        state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool replaced = exported && ExportProcess(path, out) >= 0;
+        replacing +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        state.ResumeTiming();
+        if (!replaced) {
             state.SkipWithError("the export failed");
             return;
         }
     }
+    state.counters["replace_ms"] = replacing / static_cast<double>(state.iterations());
     std::filesystem::remove(out);
 }
 BENCHMARK(BM_ExportProcess)->Unit(benchmark::kMillisecond)->Iterations(3);

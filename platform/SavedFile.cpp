@@ -1,25 +1,30 @@
 #include "SavedFile.h"
 
-#include <QDir>
 #include <QFile>
+
+#ifdef Q_OS_WIN
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cstdint>
 
 #include "plotdata/LocatedError.h"
-
-#if defined(__linux__)
-#include <fcntl.h>
 #endif
 
 namespace platform {
 
-namespace {
+#ifndef Q_OS_WIN
 
-// How much is written before it is sent on to the disk.
-[[maybe_unused]] constexpr std::uint64_t WrittenBack = std::uint64_t{4} << 20;
+// The system's own calls, shared with the export that loads no Qt.
+void WriteWholeFile(const QString& path, const QString& what,
+                    const std::function<void(const ByteWriter&)>& produce) {
+    WriteWholeFile(QFile::encodeName(path).toStdString(), what.toStdString(), produce);
+}
 
-}  // namespace
+bool WrittenAsItComes(const QString& path) {
+    return WrittenAsItComes(QFile::encodeName(path).toStdString());
+}
+
+#else
 
 bool WrittenAsItComes(const QString& path) {
     const QFileInfo target(path);
@@ -33,8 +38,7 @@ void WriteWholeFile(const QString& path, const QString& what,
             QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
             QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
     };
-    // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written to as
-    // it is: a whole file renamed over it would put a plain file in its place.
+    // A device (NUL, CON) is written to as it is.
     if (WrittenAsItComes(path)) {
         QFile device(path);
         if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -55,9 +59,6 @@ void WriteWholeFile(const QString& path, const QString& what,
             throw failed(file.errorString());
         }
     };
-    // What is written goes on to the disk while the rest is made, so that
-    // the commit, which waits until every byte is on the disk, waits little.
-    [[maybe_unused]] std::uint64_t written = 0, sent = 0;
     const ByteWriter write = [&](const char* data, std::size_t size) {
         open();
         for (std::size_t done = 0; done < size;) {
@@ -69,14 +70,6 @@ void WriteWholeFile(const QString& path, const QString& what,
             }
             done += static_cast<std::size_t>(n);
         }
-#if defined(__linux__)
-        written += size;
-        if (written - sent >= WrittenBack) {
-            ::sync_file_range(file.handle(), static_cast<off64_t>(sent),
-                              static_cast<off64_t>(written - sent), SYNC_FILE_RANGE_WRITE);
-            sent = written;
-        }
-#endif
     };
     try {
         produce(write);
@@ -87,5 +80,17 @@ void WriteWholeFile(const QString& path, const QString& what,
     }
     if (!file.commit()) throw failed(file.errorString());
 }
+
+// The export's calls, as Qt writes files here.
+void WriteWholeFile(const std::string& path, const std::string& what,
+                    const std::function<void(const ByteWriter&)>& produce) {
+    WriteWholeFile(QString::fromStdString(path), QString::fromStdString(what), produce);
+}
+
+bool WrittenAsItComes(const std::string& path) {
+    return WrittenAsItComes(QString::fromStdString(path));
+}
+
+#endif
 
 }  // namespace platform

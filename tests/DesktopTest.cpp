@@ -25,11 +25,14 @@
 
 #include <csignal>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
 #include "ui/DataExport.h"
+#include "ui/ExportCommand.h"
 
 namespace {
 
@@ -225,6 +228,84 @@ TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
         if (*c.errors != '\0') {
             EXPECT_TRUE(errors.contains("Usage:"));
         }
+    }
+}
+
+// The export the program does before it loads Qt is one the command line
+// reads as an export of the same file to the same place; everything else is
+// left to the command line.
+TEST(CommandLineTest, ExportsDoneWithoutQtAreThoseTheCommandLineReads) {
+    const struct {
+        std::vector<const char*> arguments;
+        bool plain;
+    } cases[] = {
+        {{"--export", "a.ini", "-o", "a.vtu"}, true},
+        {{"a.ini", "--export", "--output", "a.vtu"}, true},
+        {{"-o", "a.vtu", "--export", "a.ini"}, true},
+        {{"--output", "a.vtu", "a.ini", "--export"}, true},
+        {{"--export", "a.ini", "--output=a.vtu"}, false},
+        {{"--export", "a.ini", "-o", "a.vtu", "--fit"}, false},
+        {{"--export", "a.ini", "-o", "-"}, false},
+        {{"--export", "-o", "a.vtu", "-x"}, false},
+        {{"--export", "--", "-o", "a.vtu"}, false},
+        {{"--export", "", "-o", "a.vtu"}, false},
+        {{"--export", "a.ini", "b.ini", "-o"}, false},
+        {{"--export", "--export", "-o", "a.vtu"}, false},
+        {{"--render", "a.ini", "-o", "a.png"}, false},
+        {{"a.ini", "-o", "a.vtu", "-o"}, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv{"velmora"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        QStringList arguments;
+        for (const char* argument : argv) arguments << QString::fromUtf8(argument);
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        std::string file, out;
+        const bool plain = PlainExport(static_cast<int>(argv.size()), argv.data(), file, out);
+        EXPECT_EQ(plain, c.plain);
+        if (!plain) continue;
+        const CommandLine command = ParseCommandLine(arguments, CommandLineStage::BeforeQt, false);
+        EXPECT_FALSE(command.ExitCode) << command.Errors.toStdString();
+        EXPECT_TRUE(command.Export);
+        EXPECT_EQ(command.File, QString::fromStdString(file));
+        EXPECT_EQ(command.ExportTo, QString::fromStdString(out));
+    }
+}
+
+// The export without Qt writes the bytes, and fails with the exit code and
+// the lines, that the export under Qt does (--output=OUT leaves it to Qt).
+TEST(CommandLineTest, AnExportWithoutQtIsTheExportWithQt) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const struct {
+        const char* input;
+        const char* output;
+    } cases[] = {
+        {VELMORA_EXAMPLES "/hexagonal-packing.ini", "hexagonal.vtu"},
+        {VELMORA_EXAMPLES "/broken-record.ini", "broken.vtu"},
+        {VELMORA_EXAMPLES "/no-such-file.ini", "missing.vtu"},
+        {VELMORA_EXAMPLES "/two-circles.ini", "no such folder/two.vtu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto run = [&](const QString& name, bool plain) {
+            const QString out = folder + "/" + name;
+            QProcess program;
+            program.start(VELMORA_PROGRAM,
+                          plain ? QStringList{"--export", c.input, "-o", out}
+                                : QStringList{"--output=" + out, "--export", c.input});
+            EXPECT_TRUE(program.waitForFinished(20000));
+            QFile written(out);
+            const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : "none";
+            // The lines name the file given: the same name for both.
+            const QString errors = QString::fromLocal8Bit(program.readAllStandardError())
+                                       .replace(name, QStringLiteral("OUT"));
+            return std::tuple(program.exitCode(), errors, bytes);
+        };
+        const auto withoutQt = run(QStringLiteral("plain-") + c.output, true);
+        const auto withQt = run(c.output, false);
+        EXPECT_EQ(withoutQt, withQt);
+        EXPECT_EQ(std::get<0>(withoutQt) == 0, std::get<1>(withoutQt).isEmpty());
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "ExportCommand.h"
 #include "platform/Console.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
@@ -23,22 +24,7 @@ void WriteData(const plotting::PlotState& state, const QString& path) {
 
 int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv) {
     try {
-        plotting::PlotState state;
-        const std::string input = QDir::toNativeSeparators(file).toStdString();
-        if (platform::WrittenAsItComes(out)) {
-            // Nothing goes out before the whole file has been read.
-            plotting::ReadAsARun(input, state);
-            WriteData(state, out);
-            return 0;
-        }
-        // A big mesh is written as it is read; a file that turns out broken
-        // leaves nothing.
-        platform::WriteWholeFile(out, QStringLiteral("data"),
-                                 [&](const platform::ByteWriter& write) {
-                                     plotting::VtkFileWriter writer(state, write);
-                                     plotting::ReadAsARun(input, state, 0, 0, &writer);
-                                     writer.Finish();
-                                 });
+        ExportData(QDir::toNativeSeparators(file).toStdString(), out.toStdString());
         return 0;
     } catch (const std::exception& error) {
         platform::PrintError(error, argc, argv);

@@ -26,9 +26,8 @@ bool Answered(const CommandLine& command, int& argc, char** argv) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+// The program: its command line, then its window.
+int RunProgram(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral("Velmora"));
     CommandLine command;
@@ -72,3 +71,15 @@ int main(int argc, char* argv[]) {
     });
     return app.exec();
 }
+
+}  // namespace
+
+#ifdef VELMORA_WINDOW_LIBRARY
+// Loaded by the program's front (Front.cpp) for everything but a plain
+// export.
+extern "C" Q_DECL_EXPORT int VelmoraWindowMain(int argc, char* argv[]) {
+    return RunProgram(argc, argv);
+}
+#else
+int main(int argc, char* argv[]) { return RunProgram(argc, argv); }
+#endif

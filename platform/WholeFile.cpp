@@ -1,0 +1,166 @@
+#include "WholeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <system_error>
+
+#include "plotdata/LocatedError.h"
+
+namespace platform {
+
+namespace {
+
+// How much is written before it is sent on to the disk.
+[[maybe_unused]] constexpr std::uint64_t WrittenBack = std::uint64_t{4} << 20;
+
+// The file that `path` names once its symbolic links are followed, which
+// need not exist yet; `path` itself when the links go round in a circle.
+std::string FollowLinks(const std::string& path) {
+    std::string at = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1,
+                           '\0');
+        ssize_t length = 0;
+        while ((length = ::readlink(at.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(length) == target.size()) {
+            target.resize(2 * target.size());
+        }
+        if (length <= 0) return at;
+        target.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = at.rfind('/');
+        at = target.front() == '/' || slash == std::string::npos ? target
+                                                                 : at.substr(0, slash + 1) + target;
+    }
+    return path;
+}
+
+// A name beside `target` that no file has yet, opened for writing: its mode
+// is `mode` less the process's umask.
+int OpenBeside(const std::string& target, mode_t mode, std::string& name) {
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> letter(0, sizeof Letters - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + '.';
+        for (int i = 0; i < 6; ++i) name += Letters[letter(pick)];
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            if (fd < 0) name.clear();
+            return fd;
+        }
+    }
+    name.clear();
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+int SyncData(int fd) {
+#if defined(__APPLE__)
+    return ::fsync(fd);
+#else
+    return ::fdatasync(fd);
+#endif
+}
+
+}  // namespace
+
+bool WrittenAsItComes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+void WriteWholeFile(const std::string& path, const std::string& what,
+                    const std::function<void(const ByteWriter&)>& produce) {
+    const auto failed = [&](int code) {
+        return plotdata::LocatedError(
+            "Cannot save the " + what + ": " + std::generic_category().message(code),
+            "File: " + path);
+    };
+    // A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written to as
+    // it is: a whole file renamed over it would put a plain file in its place.
+    if (WrittenAsItComes(path)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) throw failed(errno);
+        try {
+            produce([&](const char* data, std::size_t size) {
+                if (!WriteAll(fd, data, size)) throw failed(errno);
+            });
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+        if (::close(fd) != 0 && errno != EINTR) throw failed(errno);
+        return;
+    }
+
+    const std::string target = FollowLinks(path);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) throw failed(EISDIR);
+    // A file its owner made read-only stays as it is.
+    if (exists && ::access(target.c_str(), W_OK) != 0) throw failed(errno);
+
+    // Opened with the first bytes, so that what fails before them (the
+    // reading of an input file) is told first. Until it has the permissions
+    // of the file it replaces, nobody else may read it.
+    std::string temporary;
+    int fd = -1;
+    const auto open = [&] {
+        if (fd >= 0) return;
+        fd = OpenBeside(target, exists ? 0600 : 0666, temporary);
+        if (fd < 0) throw failed(errno);
+        if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) throw failed(errno);
+    };
+    // What is written goes on to the disk while the rest is made, so that
+    // the commit, which waits until every byte is on the disk, waits little.
+    [[maybe_unused]] std::uint64_t written = 0, sent = 0;
+    const ByteWriter write = [&](const char* data, std::size_t size) {
+        open();
+        if (!WriteAll(fd, data, size)) throw failed(errno);
+#if defined(__linux__)
+        written += size;
+        if (written - sent >= WrittenBack) {
+            ::sync_file_range(fd, static_cast<off64_t>(sent), static_cast<off64_t>(written - sent),
+                              SYNC_FILE_RANGE_WRITE);
+            sent = written;
+        }
+#endif
+    };
+    try {
+        produce(write);
+        open();
+        if (SyncData(fd) != 0) throw failed(errno);
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0 && errno != EINTR) throw failed(errno);
+        if (::rename(temporary.c_str(), target.c_str()) != 0) throw failed(errno);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+}  // namespace platform
