@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <thread>
 
 #include "plotdata/LocatedError.h"
 
@@ -16,7 +20,7 @@ namespace platform {
 namespace {
 
 // How much is written before it is sent on to the disk.
-[[maybe_unused]] constexpr std::uint64_t WrittenBack = std::uint64_t{4} << 20;
+constexpr std::uint64_t WrittenBack = std::uint64_t{8} << 20;
 
 // The file that `path` names once its symbolic links are followed, which
 // need not exist yet; `path` itself when the links go round in a circle.
@@ -84,6 +88,65 @@ int SyncData(int fd) {
 #endif
 }
 
+// Sends a big file on to the disk while the rest of it is made, from a
+// thread of its own: the disk takes time in proportion to the bytes it must
+// make safe, and the final flush then waits only for the last of them.
+class Flusher {
+public:
+    explicit Flusher(int fd) : fd_(fd) {}
+    ~Flusher() { Stop(); }
+    Flusher(const Flusher&) = delete;
+    Flusher& operator=(const Flusher&) = delete;
+
+    // Told after every write how many bytes the file has.
+    void Written(std::uint64_t bytes) {
+        if (bytes - asked_ < WrittenBack) return;
+        asked_ = bytes;
+        if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+        {
+            const std::lock_guard lock(mutex_);
+            pending_ = true;
+        }
+        wake_.notify_one();
+    }
+
+    // Waits for a flush under way; the system's error of one that failed,
+    // which the final flush may no longer report, or 0.
+    int Stop() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stopping_ = true;
+            }
+            wake_.notify_one();
+            thread_.join();
+        }
+        return error_;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return pending_ || stopping_; });
+            if (stopping_) return;
+            pending_ = false;
+            lock.unlock();
+            const int code = SyncData(fd_) == 0 ? 0 : errno;
+            lock.lock();
+            if (error_ == 0) error_ = code;
+        }
+    }
+
+    const int fd_;
+    std::uint64_t asked_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool pending_ = false, stopping_ = false;
+    int error_ = 0;
+};
+
 }  // namespace
 
 bool WrittenAsItComes(const std::string& path) {
@@ -134,29 +197,29 @@ void WriteWholeFile(const std::string& path, const std::string& what,
         if (exists && ::fchmod(fd, existing.st_mode & 07777) != 0) throw failed(errno);
     };
     // What is written goes on to the disk while the rest is made, so that
-    // the commit, which waits until every byte is on the disk, waits little.
-    [[maybe_unused]] std::uint64_t written = 0, sent = 0;
+    // the final flush, which waits until every byte is safe, waits little.
+    std::optional<Flusher> flusher;
+    std::uint64_t written = 0;
     const ByteWriter write = [&](const char* data, std::size_t size) {
         open();
         if (!WriteAll(fd, data, size)) throw failed(errno);
-#if defined(__linux__)
         written += size;
-        if (written - sent >= WrittenBack) {
-            ::sync_file_range(fd, static_cast<off64_t>(sent), static_cast<off64_t>(written - sent),
-                              SYNC_FILE_RANGE_WRITE);
-            sent = written;
-        }
-#endif
+        if (!flusher) flusher.emplace(fd);
+        flusher->Written(written);
     };
     try {
         produce(write);
         open();
+        if (flusher) {
+            if (const int code = flusher->Stop(); code != 0) throw failed(code);
+        }
         if (SyncData(fd) != 0) throw failed(errno);
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0 && errno != EINTR) throw failed(errno);
         if (::rename(temporary.c_str(), target.c_str()) != 0) throw failed(errno);
     } catch (...) {
+        flusher.reset();
         if (fd >= 0) ::close(fd);
         if (!temporary.empty()) ::unlink(temporary.c_str());
         throw;

@@ -1,5 +1,6 @@
 #include "VtkFile.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -39,13 +40,26 @@ public:
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
+    // `count` bytes of the value `byte`.
+    void Fill(std::uint8_t byte, std::uint64_t count) {
+        while (count > 0) {
+            if (used_ == Size) Flush();
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, Size - used_));
+            std::memset(buffer_.get() + used_, byte, n);
+            used_ += n;
+            count -= n;
+        }
+    }
     void Flush() {
         if (used_ > 0) sink_(buffer_.get(), used_);
         used_ = 0;
     }
 
 private:
-    static constexpr std::size_t Size = 1 << 20;
+    // Large enough that writes cost little, small enough that its pages,
+    // each faulted in when first written, do not either.
+    static constexpr std::size_t Size = 1 << 18;
     const ByteSink& sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
@@ -103,15 +117,8 @@ void VtkFileWriter::Finish() {
     if (nodesWritten_ != nodes_ || trianglesWritten_ != triangles_) {
         throw std::logic_error("the mesh written is not the mesh read");
     }
-    const std::uint64_t nodes = nodes_, triangles = triangles_;
     const std::uint64_t circles = state_.Circles.size();
-    for (std::uint64_t i = 0; i < circles; ++i) PutIndex(nodes + i);
-    out_->Put(indexBytes_ * (triangles + circles));  // offsets: where each cell's connectivity ends
-    for (std::uint64_t t = 1; t <= triangles; ++t) PutIndex(3 * t);
-    for (std::uint64_t i = 1; i <= circles; ++i) PutIndex(3 * triangles + i);
-    out_->Put(triangles + circles);  // types
-    for (std::uint64_t t = 0; t < triangles; ++t) out_->Put(Triangle);
-    for (std::uint64_t i = 0; i < circles; ++i) out_->Put(Vertex);
+    for (std::uint64_t i = 0; i < circles; ++i) PutIndex(nodes_ + i);
     out_->Text("\n  </AppendedData>\n</VTKFile>\n");
     out_->Flush();
 }
@@ -144,11 +151,13 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
     const char* const index = indexBytes_ == 4 ? "Int32" : "Int64";
 
     // Each array in the appended block: its size in bytes (UInt64), then
-    // its values.
+    // its values. Those that the counts give come first, so that once the
+    // rows are read only the circles' cells are left to write.
     struct Array {
         std::string attributes;
         std::uint64_t bytes;
     };
+    enum : std::size_t { Radius, CircleFlags, Points, Connectivity, Offsets, Types };
     const std::array<Array, 6> arrays = {{
         {R"(type="Float64" Name="radius")", 8 * points},
         {R"(type="UInt8" Name="circle")", cells},
@@ -158,8 +167,10 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
         {R"(type="UInt8" Name="types")", cells},
     }};
     std::array<std::uint64_t, 6> offsets{};
-    for (std::size_t i = 1; i < arrays.size(); ++i) {
-        offsets[i] = offsets[i - 1] + 8 + arrays[i - 1].bytes;
+    std::uint64_t appended = 0;
+    for (const std::size_t i : {Radius, CircleFlags, Offsets, Types, Points, Connectivity}) {
+        offsets[i] = appended;
+        appended += 8 + arrays[i].bytes;
     }
     const auto array = [&](std::size_t i) {
         return std::string("        <DataArray ") + arrays[i].attributes +
@@ -174,20 +185,28 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
              "\n  <UnstructuredGrid>\n");
     out.Text("    <Piece NumberOfPoints=\"" + std::to_string(points) + "\" NumberOfCells=\"" +
              std::to_string(cells) + "\">\n");
-    out.Text("      <PointData Scalars=\"radius\">\n" + array(0) + "      </PointData>\n");
-    out.Text("      <CellData Scalars=\"circle\">\n" + array(1) + "      </CellData>\n");
-    out.Text("      <Points>\n" + array(2) + "      </Points>\n");
-    out.Text("      <Cells>\n" + array(3) + array(4) + array(5) + "      </Cells>\n");
+    out.Text("      <PointData Scalars=\"radius\">\n" + array(Radius) + "      </PointData>\n");
+    out.Text("      <CellData Scalars=\"circle\">\n" + array(CircleFlags) + "      </CellData>\n");
+    out.Text("      <Points>\n" + array(Points) + "      </Points>\n");
+    out.Text("      <Cells>\n" + array(Connectivity) + array(Offsets) + array(Types) +
+             "      </Cells>\n");
     out.Text("    </Piece>\n  </UnstructuredGrid>\n  <AppendedData encoding=\"raw\">\n   _");
 
     static_assert(std::endian::native == std::endian::little, "written as little-endian");
-    out.Put(arrays[0].bytes);  // radius
-    for (std::uint64_t i = 0; i < nodes; ++i) out.Put(Zero);
+    out.Put(arrays[Radius].bytes);
+    static_assert(std::numeric_limits<double>::is_iec559, "0.0 is eight zero bytes");
+    out.Fill(0, sizeof Zero * nodes);
     for (std::size_t i = 0; i < circles; ++i) out.Put(state_.Circles[i].R);
-    out.Put(arrays[1].bytes);  // circle
-    for (std::uint64_t i = 0; i < triangles; ++i) out.Put(std::uint8_t{0});
-    for (std::uint64_t i = 0; i < circles; ++i) out.Put(std::uint8_t{1});
-    out.Put(arrays[2].bytes);  // points
+    out.Put(arrays[CircleFlags].bytes);
+    out.Fill(0, triangles);
+    out.Fill(1, circles);
+    out.Put(arrays[Offsets].bytes);  // where each cell's connectivity ends
+    for (std::uint64_t t = 1; t <= triangles; ++t) PutIndex(3 * t);
+    for (std::uint64_t i = 1; i <= circles; ++i) PutIndex(3 * triangles + i);
+    out.Put(arrays[Types].bytes);
+    out.Fill(Triangle, triangles);
+    out.Fill(Vertex, circles);
+    out.Put(arrays[Points].bytes);
 }
 
 void VtkFileWriter::PutIndex(std::uint64_t value) {

@@ -68,6 +68,39 @@ TEST(WholeFileTest, AFileIsReplacedOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(Names(dir), std::set<std::string>{"data.vtu"});
 }
 
+// A big file goes on to the disk from another thread while it is written:
+// every byte in its place, and one stopped half way leaves nothing.
+TEST(WholeFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
+    testing_support::TempDir dir;
+    const std::string path = dir.Folder() + "/big.vtu";
+    constexpr std::size_t Piece = 1 << 20, Pieces = 37;
+    const auto pieces = [&](std::size_t stopAt) {
+        return [=](const ByteWriter& write) {
+            std::string piece(Piece, '\0');
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                if (i == stopAt) throw std::runtime_error("the input broke");
+                for (std::size_t k = 0; k < Piece; k += 4096) piece[k] = static_cast<char>(i + k);
+                write(piece.data(), piece.size());
+            }
+        };
+    };
+    WriteWholeFile(path, "data", pieces(Pieces));
+    const std::string written = Contents(path);
+    ASSERT_EQ(written.size(), Piece * Pieces);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        for (std::size_t k = 0; k < Piece; ++k) {
+            const char expected = k % 4096 == 0 ? static_cast<char>(i + k) : '\0';
+            wrong += written[i * Piece + k] != expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    EXPECT_THROW(WriteWholeFile(path, "data", pieces(30)), std::runtime_error);
+    EXPECT_EQ(Contents(path), written);
+    EXPECT_EQ(Names(dir), std::set<std::string>{"big.vtu"});
+}
+
 TEST(WholeFileTest, ANewFileTakesTheUmaskAndALinkKeepsPointingWhereItDid) {
     testing_support::TempDir dir;
     const std::string folder = dir.Folder();
