@@ -38,7 +38,8 @@ void WriteWholeFile(const QString& path, const QString& what,
             QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
             QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
     };
-    // A device (NUL, CON) is written to as it is.
+    // A device or a pipe is written to as it is: a whole file renamed over
+    // it would put a plain file in its place.
     if (WrittenAsItComes(path)) {
         QFile device(path);
         if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {

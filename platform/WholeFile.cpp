@@ -45,9 +45,11 @@ std::string FollowLinks(const std::string& path) {
     return path;
 }
 
-// A name beside `target` that no file has yet, opened for writing: its mode
-// is `mode` less the process's umask.
-int OpenBeside(const std::string& target, mode_t mode, std::string& name) {
+// Calls `make` with names beside `target` that no file has, until it makes
+// one (true, `name` is the one made) or fails otherwise (false, errno says
+// why).
+template <typename Make>
+bool MakeBeside(const std::string& target, std::string& name, const Make& make) {
     static constexpr char Letters[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 pick{std::random_device{}()};
@@ -55,15 +57,45 @@ int OpenBeside(const std::string& target, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = target + '.';
         for (int i = 0; i < 6; ++i) name += Letters[letter(pick)];
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) {
-            if (fd < 0) name.clear();
-            return fd;
-        }
+        if (make(name)) return true;
+        if (errno != EEXIST) break;
     }
     name.clear();
-    errno = EEXIST;
-    return -1;
+    return false;
+}
+
+// A file opened for writing in the folder of `target`, its mode `mode` less
+// the process's umask. Where the system can, it has no name (`name` stays
+// empty) until it is given one: one stopped on the way, by a crash or a
+// kill, leaves nothing behind.
+int OpenBeside(const std::string& target, mode_t mode, std::string& name) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : target.substr(0, slash);
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Else the file system has no such files, or the kernel is older.
+    if (unnamed >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return unnamed;
+    }
+#endif
+    int fd = -1;
+    MakeBeside(target, name, [&](const std::string& candidate) {
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return fd >= 0;
+    });
+    return fd;
+}
+
+// Gives the file open as `fd` a name beside `target` if it has none yet.
+bool NameBeside(int fd, const std::string& target, std::string& name) {
+    if (!name.empty()) return true;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return MakeBeside(target, name, [&](const std::string& candidate) {
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+               0;
+    });
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -214,6 +246,7 @@ void WriteWholeFile(const std::string& path, const std::string& what,
             if (const int code = flusher->Stop(); code != 0) throw failed(code);
         }
         if (SyncData(fd) != 0) throw failed(errno);
+        if (!NameBeside(fd, target, temporary)) throw failed(errno);
         const int closed = ::close(fd);
         fd = -1;
         if (closed != 0 && errno != EINTR) throw failed(errno);

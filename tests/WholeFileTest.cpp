@@ -68,6 +68,27 @@ TEST(WholeFileTest, AFileIsReplacedOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(Names(dir), std::set<std::string>{"data.vtu"});
 }
 
+#ifdef __linux__
+// While a file is being written nothing new shows in its folder, so that a
+// program stopped on the way (killed, or the machine off) leaves nothing.
+TEST(WholeFileTest, NothingShowsInTheFolderUntilTheFileIsWhole) {
+    testing_support::TempDir dir;
+    dir.Write("old.vtu", "old");
+    for (const char* name : {"new.vtu", "old.vtu"}) {
+        SCOPED_TRACE(name);
+        const std::set<std::string> before = Names(dir);
+        std::set<std::string> during;
+        WriteWholeFile(dir.Folder() + "/" + name, "data", [&](const ByteWriter& write) {
+            write("bytes", 5);
+            during = Names(dir);
+        });
+        EXPECT_EQ(during, before);
+        EXPECT_EQ(Contents(dir.Folder() + "/" + name), "bytes");
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"new.vtu", "old.vtu"}));
+}
+#endif
+
 // A big file goes on to the disk from another thread while it is written:
 // every byte in its place, and one stopped half way leaves nothing.
 TEST(WholeFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
