@@ -19,8 +19,10 @@ namespace platform {
 
 namespace {
 
-// How much is written before it is sent on to the disk.
-constexpr std::uint64_t WrittenBack = std::uint64_t{8} << 20;
+// How much is written before it is sent on to the disk. Flushes follow one
+// another while the writing goes on (one asked for during another is done
+// once it ends), so that little is left for the last.
+constexpr std::uint64_t WrittenBack = std::uint64_t{1} << 20;
 
 // The file that `path` names once its symbolic links are followed, which
 // need not exist yet; `path` itself when the links go round in a circle.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,20 @@ namespace {
 
 constexpr double Zero = 0;
 constexpr std::uint8_t Triangle = 5, Vertex = 1;
+// Rows written into the buffer at once (their bytes fit in it).
+constexpr std::size_t RowsAtOnce = 4096;
+
+// The corners of `rows` as point indices (node numbers count from 1).
+template <typename Index>
+void PutCorners(char* to, std::span<const TriangleRow> rows) {
+    for (const TriangleRow& row : rows) {
+        for (const std::int32_t node : row) {
+            const auto index = static_cast<Index>(node - 1);
+            std::memcpy(to, &index, sizeof index);
+            to += sizeof index;
+        }
+    }
+}
 
 }  // namespace
 
@@ -40,6 +55,28 @@ public:
         std::memcpy(buffer_.get() + used_, data, size);
         used_ += size;
     }
+    // Room for `size` bytes (at most the buffer's), written into at once.
+    char* Room(std::size_t size) {
+        if (used_ + size > Size) Flush();
+        char* const at = buffer_.get() + used_;
+        used_ += size;
+        return at;
+    }
+    // `count` values of type Index from `first` on, `step` apart.
+    template <typename Index>
+    void Steps(std::uint64_t first, std::uint64_t step, std::uint64_t count) {
+        while (count > 0) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(count, Size / sizeof(Index)));
+            char* to = Room(n * sizeof(Index));
+            for (std::size_t i = 0; i < n; ++i, first += step) {
+                const auto value = static_cast<Index>(first);
+                std::memcpy(to, &value, sizeof value);
+                to += sizeof value;
+            }
+            count -= n;
+        }
+    }
     // `count` bytes of the value `byte`.
     void Fill(std::uint8_t byte, std::uint64_t count) {
         while (count > 0) {
@@ -60,6 +97,7 @@ private:
     // Large enough that writes cost little, small enough that its pages,
     // each faulted in when first written, do not either.
     static constexpr std::size_t Size = 1 << 18;
+    static_assert(RowsAtOnce * 3 * sizeof(double) <= Size, "a batch of rows fits");
     const ByteSink& sink_;
     std::unique_ptr<char[]> buffer_;
     std::size_t used_ = 0;
@@ -82,10 +120,16 @@ void VtkFileWriter::MeshBegins(std::int32_t nodes, std::int32_t triangles) {
 void VtkFileWriter::NodeRows(const WorldNode* rows, std::size_t count) {
     if (!begun_) return;
     if (nodesWritten_ + count > nodes_) throw std::logic_error("more nodes than the header's");
-    for (std::size_t i = 0; i < count; ++i) {
-        out_->Put(rows[i].X);
-        out_->Put(rows[i].Y);
-        out_->Put(Zero);
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, RowsAtOnce);
+        char* to = out_->Room(n * 3 * sizeof(double));
+        for (const WorldNode& node : std::span(rows + done, n)) {
+            for (const double value : {node.X, node.Y, Zero}) {
+                std::memcpy(to, &value, sizeof value);
+                to += sizeof value;
+            }
+        }
+        done += n;
     }
     nodesWritten_ += count;
 }
@@ -97,8 +141,14 @@ void VtkFileWriter::TriangleRows(const TriangleRow* rows, std::size_t count) {
         throw std::logic_error("more triangles than the header's");
     }
     // Node numbers from 1, as point indices.
-    for (std::size_t t = 0; t < count; ++t) {
-        for (const std::int32_t node : rows[t]) PutIndex(static_cast<std::uint64_t>(node - 1));
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t n = std::min(count - done, RowsAtOnce);
+        if (indexBytes_ == 4) {
+            PutCorners<std::int32_t>(out_->Room(n * 3 * 4), std::span(rows + done, n));
+        } else {
+            PutCorners<std::int64_t>(out_->Room(n * 3 * 8), std::span(rows + done, n));
+        }
+        done += n;
     }
     trianglesWritten_ += count;
 }
@@ -118,7 +168,7 @@ void VtkFileWriter::Finish() {
         throw std::logic_error("the mesh written is not the mesh read");
     }
     const std::uint64_t circles = state_.Circles.size();
-    for (std::uint64_t i = 0; i < circles; ++i) PutIndex(nodes_ + i);
+    PutIndices(nodes_, 1, circles);
     out_->Text("\n  </AppendedData>\n</VTKFile>\n");
     out_->Flush();
 }
@@ -201,19 +251,19 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
     out.Fill(0, triangles);
     out.Fill(1, circles);
     out.Put(arrays[Offsets].bytes);  // where each cell's connectivity ends
-    for (std::uint64_t t = 1; t <= triangles; ++t) PutIndex(3 * t);
-    for (std::uint64_t i = 1; i <= circles; ++i) PutIndex(3 * triangles + i);
+    PutIndices(3, 3, triangles);
+    PutIndices(3 * triangles + 1, 1, circles);
     out.Put(arrays[Types].bytes);
     out.Fill(Triangle, triangles);
     out.Fill(Vertex, circles);
     out.Put(arrays[Points].bytes);
 }
 
-void VtkFileWriter::PutIndex(std::uint64_t value) {
+void VtkFileWriter::PutIndices(std::uint64_t first, std::uint64_t step, std::uint64_t count) {
     if (indexBytes_ == 4) {
-        out_->Put(static_cast<std::int32_t>(value));
+        out_->Steps<std::int32_t>(first, step, count);
     } else {
-        out_->Put(static_cast<std::int64_t>(value));
+        out_->Steps<std::int64_t>(first, step, count);
     }
 }
 

@@ -48,8 +48,9 @@ public:
 private:
     void Begin(std::uint64_t nodes, std::uint64_t triangles);
     void CirclePoints();
-    // A point index or an offset, in the header's width.
-    void PutIndex(std::uint64_t value);
+    // `count` point indices or offsets from `first` on, `step` apart, in the
+    // header's width.
+    void PutIndices(std::uint64_t first, std::uint64_t step, std::uint64_t count);
 
     class Buffered;
     const PlotState& state_;
