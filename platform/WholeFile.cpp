@@ -1,3 +1,6 @@
+// Sizes and offsets of files beyond 2 GiB on 32-bit systems too.
+#define _FILE_OFFSET_BITS 64
+
 #include "WholeFile.h"
 
 #include <fcntl.h>

@@ -59,7 +59,10 @@ cross_skipped=0
 run_cross_tests() {
     local target="$1" dir="$2" emulator="$3" suffix="$4"
     local program log counts
-    for program in plotdata_tests plotting_tests fuzz_replay; do
+    local programs=(plotdata_tests plotting_tests fuzz_replay)
+    # Whole files with the system's calls: not on Windows, where Qt writes them.
+    [ -e "$dir/tests/wholefile_tests$suffix" ] && programs+=(wholefile_tests)
+    for program in "${programs[@]}"; do
         log="$dir/$program.log"
         if (cd "$dir/tests" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi
         # gtest's own tally: passed, failed (tests), skipped
