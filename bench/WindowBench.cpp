@@ -334,11 +334,9 @@ void BM_ExportProcess(benchmark::State& state) {
         state.ResumeTiming();
         const bool exported = ExportProcess(path, out) >= 0;
         state.PauseTiming();
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         const bool replaced = exported && ExportProcess(path, out) >= 0;
-        replacing +=
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
+        replacing += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         state.ResumeTiming();
         if (!replaced) {
             state.SkipWithError("the export failed");
