@@ -1,30 +1,36 @@
 #include "SavedFile.h"
 
-#include <QFile>
-
-#ifdef Q_OS_WIN
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QSaveFile>
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
 
+#include "FileNames.h"
 #include "plotdata/LocatedError.h"
-#endif
 
 namespace platform {
 
-#ifndef Q_OS_WIN
+namespace {
 
-// The system's own calls, shared with the export that loads no Qt.
-void WriteWholeFile(const QString& path, const QString& what,
-                    const std::function<void(const ByteWriter&)>& produce) {
-    WriteWholeFile(QFile::encodeName(path).toStdString(), what.toStdString(), produce);
+// True when `path` is a symbolic link whose chain of links comes back on
+// itself, or is longer than the system follows (40 on Linux): the system
+// opens no file through it. A link to nothing yet is not one of them: the
+// file it names is made.
+bool LinksGoRound(const QString& path) {
+    QFileInfo at(path);
+    for (int depth = 0; depth < 40; ++depth) {
+        if (!at.isSymLink()) return false;
+        at.setFile(at.symLinkTarget());
+    }
+    return true;
 }
 
-bool WrittenAsItComes(const QString& path) {
-    return WrittenAsItComes(QFile::encodeName(path).toStdString());
-}
-
-#else
+}  // namespace
 
 bool WrittenAsItComes(const QString& path) {
     const QFileInfo target(path);
@@ -38,6 +44,13 @@ void WriteWholeFile(const QString& path, const QString& what,
             QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
             QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
     };
+    // Qt's file classes would write a file of another name.
+    if (!QtCanName(path)) throw failed(QStringLiteral("its name is not valid UTF-8"));
+    // Qt would put a file in place of such a link.
+    if (LinksGoRound(path)) {
+        throw failed(QString::fromStdString(
+            std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
+    }
     // A device or a pipe is written to as it is: a whole file renamed over
     // it would put a plain file in its place.
     if (WrittenAsItComes(path)) {
@@ -53,7 +66,8 @@ void WriteWholeFile(const QString& path, const QString& what,
         return;
     }
     // Opened with the first bytes, so that what fails before them (the
-    // reading of an input file) is told first.
+    // reading of an input file) is told first. Unbuffered: a write the disk
+    // cuts short is seen at once.
     QSaveFile file(path);
     const auto open = [&] {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -82,16 +96,32 @@ void WriteWholeFile(const QString& path, const QString& what,
     if (!file.commit()) throw failed(file.errorString());
 }
 
-// The export's calls, as Qt writes files here.
-void WriteWholeFile(const std::string& path, const std::string& what,
-                    const std::function<void(const ByteWriter&)>& produce) {
-    WriteWholeFile(QString::fromStdString(path), QString::fromStdString(what), produce);
+void WriteStandardOutput(const QString& what,
+                         const std::function<void(const ByteWriter&)>& produce) {
+    const auto failed = [&] {
+        return std::runtime_error(
+            QStringLiteral("Cannot write the %1 to standard output").arg(what).toStdString());
+    };
+    produce([&](const char* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, stdout) != size) throw failed();
+    });
+    if (std::fflush(stdout) != 0) throw failed();
 }
 
-bool WrittenAsItComes(const std::string& path) {
-    return WrittenAsItComes(QString::fromStdString(path));
+void WritePicture(const QImage& picture, const QString& path) {
+    QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    if (format.isEmpty()) format = "png";
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(picture)) {
+        throw plotdata::LocatedError(
+            QStringLiteral("Cannot save the picture: %1").arg(writer.errorString()).toStdString(),
+            QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+    }
+    WriteWholeFile(path, QStringLiteral("picture"),
+                   [&](const ByteWriter& write) { write(encoded.constData(), encoded.size()); });
 }
-
-#endif
 
 }  // namespace platform

@@ -24,6 +24,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <set>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -32,7 +34,6 @@
 #include "platform/Application.h"
 #include "ui/CommandLine.h"
 #include "ui/DataExport.h"
-#include "ui/ExportCommand.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST(CommandLineTest, Arguments) {
          2,
          nullptr,
          "",
-         "Usage:"},
+         "Try 'velmora --help'."},
         {"two files",
          {"velmora", "a.ini", "b.ini"},
          After,
@@ -225,88 +226,157 @@ TEST(CommandLineTest, TheProgramAnswersWithoutADisplay) {
         EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardOutput()), c.output);
         const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
         EXPECT_TRUE(errors.contains(c.errors)) << errors.toStdString();
-        if (*c.errors != '\0') {
-            EXPECT_TRUE(errors.contains("Usage:"));
+        if (*c.errors != '\0') {  // one line, and where help is
+            EXPECT_EQ(errors, QString("velmora: ") + c.errors + "\nTry 'velmora --help'.\n");
         }
     }
 }
 
-// The export the program does before it loads Qt is one the command line
-// reads as an export of the same file to the same place; everything else is
-// left to the command line.
-TEST(CommandLineTest, ExportsDoneWithoutQtAreThoseTheCommandLineReads) {
-    const struct {
-        std::vector<const char*> arguments;
-        bool plain;
-    } cases[] = {
-        {{"--export", "a.ini", "-o", "a.vtu"}, true},
-        {{"a.ini", "--export", "--output", "a.vtu"}, true},
-        {{"-o", "a.vtu", "--export", "a.ini"}, true},
-        {{"--output", "a.vtu", "a.ini", "--export"}, true},
-        {{"--export", "a.ini", "--output=a.vtu"}, false},
-        {{"--export", "a.ini", "-o", "a.vtu", "--fit"}, false},
-        {{"--export", "a.ini", "-o", "-"}, false},
-        {{"--export", "-o", "a.vtu", "-x"}, false},
-        {{"--export", "--", "-o", "a.vtu"}, false},
-        {{"--export", "", "-o", "a.vtu"}, false},
-        {{"--export", "a.ini", "b.ini", "-o"}, false},
-        {{"--export", "--export", "-o", "a.vtu"}, false},
-        {{"--render", "a.ini", "-o", "a.png"}, false},
-        {{"a.ini", "-o", "a.vtu", "-o"}, false},
-    };
-    for (const auto& c : cases) {
-        std::vector<const char*> argv{"velmora"};
-        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        QStringList arguments;
-        for (const char* argument : argv) arguments << QString::fromUtf8(argument);
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        std::string file, out;
-        const bool plain = PlainExport(static_cast<int>(argv.size()), argv.data(), file, out);
-        EXPECT_EQ(plain, c.plain);
-        if (!plain) continue;
-        const CommandLine command = ParseCommandLine(arguments, CommandLineStage::BeforeQt, false);
-        EXPECT_FALSE(command.ExitCode) << command.Errors.toStdString();
-        EXPECT_TRUE(command.Export);
-        EXPECT_EQ(command.File, QString::fromStdString(file));
-        EXPECT_EQ(command.ExportTo, QString::fromStdString(out));
+// Runs the program through the shell with the words of `command` after its
+// name ($'..' may spell any bytes), in `folder`, without a display; gives its
+// exit code, standard output and standard error.
+std::tuple<int, QByteArray, QString> RunThroughShell(const QString& program, const QString& words,
+                                                     const QString& folder,
+                                                     const QString& around = "exec") {
+    QProcess shell;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("VELMORA", program);
+    shell.setProcessEnvironment(environment);
+    shell.setWorkingDirectory(folder);
+    shell.start("bash", {"-c", around + " \"$VELMORA\" " + words});
+    EXPECT_TRUE(shell.waitForFinished(30000));
+    return {shell.exitCode(), shell.readAllStandardOutput(),
+            QString::fromLocal8Bit(shell.readAllStandardError())};
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("none");
+}
+
+// The program is one file: a copy of it anywhere, under another name, does
+// all that it does where it was built.
+TEST(CommandLineTest, ACopyOfTheProgramRunsAnywhere) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString copy = folder + "/viewer";
+    ASSERT_TRUE(QFile::copy(VELMORA_PROGRAM, copy));
+    const QString example = VELMORA_EXAMPLES "/two-circles.ini";
+    EXPECT_EQ(RunThroughShell(copy, "--version", folder),
+              std::tuple(0, QByteArray("viewer " VELMORA_VERSION "\n"), QString()));
+    EXPECT_EQ(RunThroughShell(copy, "--export '" + example + "' -o two.vtu", folder),
+              std::tuple(0, QByteArray(), QString()));
+    EXPECT_TRUE(Contents(folder + "/two.vtu").startsWith("<?xml"));
+    EXPECT_EQ(RunThroughShell(copy, "--render '" + example + "' -o two.png", folder),
+              std::tuple(0, QByteArray(), QString()));
+    EXPECT_FALSE(QImage(folder + "/two.png").isNull());
+
+    // The window, with the file running: still there after a while, and
+    // gone when asked to end.
+    QProcess window;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    window.setProcessEnvironment(environment);
+    window.start(copy, {example});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    EXPECT_FALSE(window.waitForFinished(3000)) << window.readAllStandardError().toStdString();
+    window.kill();
+    EXPECT_TRUE(window.waitForFinished(10000));
+}
+
+// --export -o - writes the data to standard output, as --render does its
+// picture; an output that would not hold a .vtu file is a mistake.
+TEST(CommandLineTest, ExportToStandardOutputAndOnlyToVtuFiles) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString example = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    const auto [code, output, errors] =
+        RunThroughShell(VELMORA_PROGRAM, "--export '" + example + "' -o -", folder);
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    EXPECT_EQ(std::get<0>(RunThroughShell(VELMORA_PROGRAM,
+                                          "--export '" + example + "' --output=file.VTU", folder)),
+              0);
+    EXPECT_EQ(output, Contents(folder + "/file.VTU"));
+    EXPECT_TRUE(output.startsWith("<?xml"));
+    EXPECT_FALSE(QFile::exists(folder + "/-"));
+
+    for (const char* name : {"picture.png", "data", "data.vtu.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM,
+                                  "--export '" + example + "' -o " + QString(name), folder),
+                  std::tuple(2, QByteArray(),
+                             QString("velmora: --export writes VTK's .vtu files: --output is a "
+                                     "name ending in .vtu, or - for standard output.\n"
+                                     "Try 'velmora --help'.\n")));
+        EXPECT_FALSE(QFile::exists(folder + "/" + name));
     }
 }
 
-// The export without Qt writes the bytes, and fails with the exit code and
-// the lines, that the export under Qt does (--output=OUT leaves it to Qt).
-TEST(CommandLineTest, AnExportWithoutQtIsTheExportWithQt) {
+// A name that is not UTF-8 reaches the file it names, whichever way the
+// command line gives it.
+TEST(CommandLineTest, NamesThatAreNotUtf8) {
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
-    const struct {
-        const char* input;
-        const char* output;
-    } cases[] = {
-        {VELMORA_EXAMPLES "/hexagonal-packing.ini", "hexagonal.vtu"},
-        {VELMORA_EXAMPLES "/broken-record.ini", "broken.vtu"},
-        {VELMORA_EXAMPLES "/no-such-file.ini", "missing.vtu"},
-        {VELMORA_EXAMPLES "/two-circles.ini", "no such folder/two.vtu"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.input);
-        const auto run = [&](const QString& name, bool plain) {
-            const QString out = folder + "/" + name;
-            QProcess program;
-            program.start(VELMORA_PROGRAM,
-                          plain ? QStringList{"--export", c.input, "-o", out}
-                                : QStringList{"--output=" + out, "--export", c.input});
-            EXPECT_TRUE(program.waitForFinished(20000));
-            QFile written(out);
-            const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : "none";
-            // The lines name the file given: the same name for both.
-            const QString errors = QString::fromLocal8Bit(program.readAllStandardError())
-                                       .replace(name, QStringLiteral("OUT"));
-            return std::tuple(program.exitCode(), errors, bytes);
-        };
-        const auto withoutQt = run(QStringLiteral("plain-") + c.output, true);
-        const auto withQt = run(c.output, false);
-        EXPECT_EQ(withoutQt, withQt);
-        EXPECT_EQ(std::get<0>(withoutQt) == 0, std::get<1>(withoutQt).isEmpty());
+    ASSERT_TRUE(QFile::copy(VELMORA_EXAMPLES "/two-circles.ini", folder + "/plain.ini"));
+    ASSERT_EQ(std::get<0>(RunThroughShell("cp", "plain.ini $'\\xff-\\xe9.ini'", folder)), 0);
+    for (const char* words : {"--export $'\\xff-\\xe9.ini' -o a.vtu",
+                              "--export $'\\xff-\\xe9.ini' --output=b.vtu",
+                              "--output b.vtu $'\\xff-\\xe9.ini' --export --fit"}) {
+        SCOPED_TRACE(words);
+        const auto [code, output, errors] = RunThroughShell(VELMORA_PROGRAM, words, folder);
+        EXPECT_EQ(code, 0) << errors.toStdString();
     }
+    EXPECT_EQ(std::get<0>(RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o plain.vtu",
+                                          folder)),
+              0);
+    EXPECT_EQ(Contents(folder + "/a.vtu"), Contents(folder + "/plain.vtu"));
+    EXPECT_EQ(Contents(folder + "/b.vtu"), Contents(folder + "/plain.vtu"));
+    const auto [code, output, errors] =
+        RunThroughShell(VELMORA_PROGRAM, "--render $'\\xff-\\xe9.ini' -o -", folder);
+    EXPECT_EQ(code, 0) << errors.toStdString();
+    EXPECT_FALSE(QImage::fromData(output, "PNG").isNull());
+    // Qt writes no such name: refused, and nothing written under another.
+    const auto refused =
+        RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o $'\\xff.vtu'", folder);
+    EXPECT_EQ(std::get<0>(refused), 1);
+    EXPECT_TRUE(std::get<2>(refused).startsWith("Cannot save the data: its name is not valid "
+                                                "UTF-8.\n"))
+        << std::get<2>(refused).toStdString();
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        written.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"plain.ini", "\xff-\xe9.ini", "plain.vtu", "a.vtu",
+                                              "b.vtu"}));
+}
+
+// Some containers and chroots have no /proc: the program starts, saves and
+// exports all the same.
+TEST(CommandLineTest, NoProcFileSystem) {
+    if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc takes a mount namespace, made as root";
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString example = VELMORA_EXAMPLES "/two-circles.ini";
+    const QString hidden = "unshare --mount --propagation private bash -c "
+                           "'mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" \"$@\"'";
+    EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, "--version", folder, hidden),
+              std::tuple(0, QByteArray("velmora " VELMORA_VERSION "\n"), QString()));
+    for (const QString& words : {"--export '" + example + "' -o two.vtu",
+                                 "--render '" + example + "' -o two.png",
+                                 "--render '" + example + "' -o two.svg"}) {
+        SCOPED_TRACE(words.toStdString());
+        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, words, folder, hidden),
+                  std::tuple(0, QByteArray(), QString()));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    // The window: its file runs, and it ends when asked.
+    const QString window = "timeout -s TERM 3 " + hidden;
+    const auto [code, output, errors] = RunThroughShell(
+        VELMORA_PROGRAM, "-platform offscreen '" + example + "'", folder, window);
+    EXPECT_EQ(code, 124) << errors.toStdString();  // ended by the time-out, not before
 }
 
 // The options Qt takes for itself are Qt's to know: those of every platform
@@ -965,6 +1035,33 @@ TEST_F(WindowTest, TheSaveDialogStartsWhereAPictureWasLastSaved) {
     });
     form->Pictures->SaveAction()->trigger();
     EXPECT_EQ(folder, saved);
+}
+
+// Saving and exporting offer the name of the file whose data the views hold:
+// not that of a file that then failed to open, which left them as they were.
+TEST_F(WindowTest, SavingAndExportingOfferTheNameOfTheFileShown) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const QString folder = QString::fromStdString(dir.Folder());
+    ASSERT_TRUE(QDir().mkdir(folder + "/plate.ini"));  // a folder: not a file to read
+    for (const QString& failed : {folder + "/missing.ini", folder + "/plate.ini"}) {
+        form->ChooseFileSoon(failed);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    const auto offered = [&](QAction* action) {
+        QString name;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                name = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                dialog->reject();
+            }
+        });
+        action->trigger();
+        return name;
+    };
+    EXPECT_EQ(offered(form->Pictures->SaveAction()), "two-circles.png");
+    EXPECT_EQ(offered(form->Exporter->ExportAction()), "two-circles.vtu");
 }
 
 // "Export Data As…" writes what the last run read: a stopped run's circles

@@ -25,7 +25,7 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
 # What the tests need besides: an X server for Qt's X11 options, VTK's own
 # reader for exported data, renderers and checkers of SVG and PDF pictures.
-test_packages=(xvfb xauth python3-vtk9 librsvg2-bin poppler-utils qpdf libxml2-utils)
+test_packages=(xvfb xauth python3-vtk9 python3-numpy librsvg2-bin poppler-utils qpdf libxml2-utils)
 cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
                 g++-aarch64-linux-gnu qemu-user googletest cmake make)
 
@@ -60,8 +60,6 @@ run_cross_tests() {
     local target="$1" dir="$2" emulator="$3" suffix="$4"
     local program log counts
     local programs=(plotdata_tests plotting_tests fuzz_replay)
-    # Whole files with the system's calls: not on Windows, where Qt writes them.
-    [ -e "$dir/tests/wholefile_tests$suffix" ] && programs+=(wholefile_tests)
     for program in "${programs[@]}"; do
         log="$dir/$program.log"
         if (cd "$dir/tests" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi

@@ -20,8 +20,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const QCommandLineOption exportData(
         QStringLiteral("export"),
         QStringLiteral("Writes the file's data (circles and mesh, read as a run reads them) to "
-                       "the file that --output names, in VTK's format for ParaView (.vtu), "
-                       "without a window."));
+                       "the file that --output names, in VTK's format for ParaView (.vtu; - "
+                       "writes it to standard output), without a window."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file that --export or --render writes."),
                                     QStringLiteral("out"));
@@ -57,10 +57,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                  QStringLiteral("[file]"));
 
     CommandLine result;
+    // A mistake is told in one line, as GNU programs tell theirs.
     const auto usageError = [&](const QString& message) {
+        const QString program = QCoreApplication::applicationName();
         result = CommandLine{};
         result.ExitCode = 2;
-        result.Errors = message + QStringLiteral("\n\n") + parser.helpText();
+        result.Errors = QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(program, message);
     };
     if (!parser.parse(arguments)) {
         if (stage == CommandLineStage::BeforeQt && displayReachable &&
@@ -103,6 +105,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--output goes with --export or --render."));
     } else if (!result.Render && renderOptions) {
         usageError(QStringLiteral("--view, --size and --scale go with --render."));
+    } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
+               !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive)) {
+        usageError(QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
+                                  "in .vtu, or - for standard output."));
     }
     if (result.ExitCode || !result.Render) return result;
 

@@ -10,8 +10,8 @@ struct CommandLine {
     std::optional<QString> File;
     // --fit: every new file starts fitted to the view.
     bool Fit = false;
-    // --export FILE -o OUT: FILE's data written to OUT (a .vtu file), with
-    // no window.
+    // --export FILE -o OUT: FILE's data written to OUT (a .vtu file, or -
+    // for standard output), with no window.
     bool Export = false;
     // --render FILE -o OUT: the picture a view shows once FILE has run,
     // written to OUT (- for PNG on standard output), with no window.
@@ -44,8 +44,9 @@ enum class CommandLineStage {
 };
 
 // Reads the arguments (the program's name first). --help and --version end
-// the program with 0; an unknown option or more than one file end it with 2
-// and the usage on standard error.
+// the program with 0; a mistake (an unknown option, more than one file, an
+// option without what it needs) ends it with 2 and, on standard error, a line
+// that says what is wrong and where help is.
 CommandLine ParseCommandLine(const QStringList& arguments,
                              CommandLineStage stage = CommandLineStage::AfterQt,
                              bool displayReachable = true);

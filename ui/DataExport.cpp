@@ -6,25 +6,43 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "ExportCommand.h"
 #include "platform/Console.h"
+#include "platform/FileNames.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
 #include "plotting/VtkFile.h"
 
-namespace {
-
-void WriteData(const plotting::PlotState& state, const QString& path) {
-    platform::WriteWholeFile(path, QStringLiteral("data"), [&](const platform::ByteWriter& write) {
-        plotting::WriteVtkFile(state, write);
+void ExportData(const QString& out, const plotting::PlotState& state,
+                const std::function<void(plotting::MeshRowsSink*)>& read) {
+    const QString what = QStringLiteral("data");
+    if (out == QStringLiteral("-")) {
+        if (read) read(nullptr);  // nothing goes out before the whole file has been read
+        platform::WriteStandardOutput(what, [&](const platform::ByteWriter& write) {
+            plotting::WriteVtkFile(state, write);
+        });
+        return;
+    }
+    if (!read || platform::WrittenAsItComes(out)) {
+        if (read) read(nullptr);
+        platform::WriteWholeFile(out, what, [&](const platform::ByteWriter& write) {
+            plotting::WriteVtkFile(state, write);
+        });
+        return;
+    }
+    // A file that turns out broken leaves nothing.
+    platform::WriteWholeFile(out, what, [&](const platform::ByteWriter& write) {
+        plotting::VtkFileWriter writer(state, write);
+        read(&writer);
+        writer.Finish();
     });
 }
 
-}  // namespace
-
 int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv) {
     try {
-        ExportData(QDir::toNativeSeparators(file).toStdString(), out.toStdString());
+        plotting::PlotState state;
+        ExportData(out, state, [&](plotting::MeshRowsSink* rows) {
+            plotting::ReadAsARun(platform::SystemName(file), state, 0, 0, rows);
+        });
         return 0;
     } catch (const std::exception& error) {
         platform::PrintError(error, argc, argv);
@@ -51,7 +69,7 @@ void DataExport::Export() {
     // A run in progress halts here while the dialog is open.
     const std::optional<QString> path = chooseName_ ? chooseName_() : RunDialog();
     if (!path) return;
-    WriteData(state_, *path);
+    ExportData(*path, state_);
 }
 
 std::optional<QString> DataExport::RunDialog() {

@@ -13,9 +13,17 @@
 class QAction;
 class QWidget;
 
-// Reads `file` as a run does and writes its data to `out`: 0, or 1 with the
-// error box's two lines (the message and where) printed on standard error and
-// nothing written.
+// Writes the data of a run to the file `out` (on the command line, - is
+// standard output): what `state` holds once `read`, when given, has read a
+// file into it as a run does. A big mesh read in parts is then written as its
+// rows come (handed to `read`, which passes them to the run), without the run
+// keeping them. A failure throws; a file named `out` is then left as it was.
+void ExportData(const QString& out, const plotting::PlotState& state,
+                const std::function<void(plotting::MeshRowsSink*)>& read = {});
+
+// velmora --export FILE -o OUT, with no window: 0, or 1 with the error box's
+// two lines (the message and where) printed on standard error and nothing
+// written.
 int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv);
 
 class DataExport : public QObject {

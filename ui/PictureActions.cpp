@@ -14,7 +14,7 @@
 #include <QMimeDatabase>
 
 #include "platform/ImageView.h"
-#include "platform/PictureFile.h"
+#include "platform/SavedFile.h"
 #include "platform/Runtime.h"
 
 PictureActions::PictureActions(QWidget* window, std::function<platform::ImageView*()> shownView,

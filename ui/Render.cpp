@@ -10,7 +10,7 @@
 #include "ViewZoom.h"
 #include "platform/Console.h"
 #include "platform/ImageCanvas.h"
-#include "platform/PictureFile.h"
+#include "platform/FileNames.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
 #include "plotting/VectorCanvas.h"
@@ -41,8 +41,7 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
     try {
         const int width = command.RenderWidth, height = command.RenderHeight;
         plotting::PlotState state;
-        plotting::ReadAsARun(QDir::toNativeSeparators(*command.File).toStdString(), state, width,
-                             height);
+        plotting::ReadAsARun(platform::SystemName(*command.File), state, width, height);
         if (command.Fit) {
             state.View.FitTo(plotting::DrawnExtent(state), width, height, ViewZoom::FitMargin);
         }
@@ -76,11 +75,11 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             QImageWriter writer(&buffer, "png");
             if (!writer.write(picture))
                 throw std::runtime_error(writer.errorString().toStdString());
-            if (std::fwrite(encoded.constData(), 1, static_cast<std::size_t>(encoded.size()),
-                            stdout) != static_cast<std::size_t>(encoded.size()) ||
-                std::fflush(stdout) != 0) {
-                throw std::runtime_error("Cannot write the picture to standard output");
-            }
+            platform::WriteStandardOutput(QStringLiteral("picture"),
+                                          [&](const platform::ByteWriter& write) {
+                                              write(encoded.constData(),
+                                                    static_cast<std::size_t>(encoded.size()));
+                                          });
             return 0;
         }
         platform::WritePicture(picture, command.ExportTo);

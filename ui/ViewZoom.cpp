@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cmath>
 
+#include "platform/FileNames.h"
 #include "platform/ImageView.h"
 #include "platform/Runtime.h"
 
@@ -77,7 +78,7 @@ bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& betwe
         mapping.SetCenter(size.width(), size.height());
         plotdata::TableOptions reading = state_.Reading;
         reading.Between = between;
-        const auto extent = plotting::FileExtent(path.toStdString(), reading);
+        const auto extent = plotting::FileExtent(platform::SystemName(path), reading);
         if (!extent) return false;
         mapping.FitTo(*extent, size.width(), size.height(), FitMargin);
     } else {

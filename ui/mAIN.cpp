@@ -28,6 +28,7 @@
 #include "Render.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
+#include "platform/FileNames.h"
 #include "platform/Fonts.h"
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
@@ -190,13 +191,13 @@ void TForm1::BuildShortcuts() {
 
 void TForm1::BuildPictureActions() {
     Pictures = new PictureActions(
-        this, [this] { return VisibleView(); }, [this] { return OpenDialog1->LastChosen(); });
+        this, [this] { return VisibleView(); }, [this] { return runFile_; });
     for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
     Pictures->SetVectorWriter([this](platform::ImageView* view, const QString& path) {
         WriteVectorPicture(state_, view == Image1 ? 0 : view == Image2 ? 1 : 2, path);
     });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
-    Exporter = new DataExport(this, state_, [this] { return OpenDialog1->LastChosen(); });
+    Exporter = new DataExport(this, state_, [this] { return runFile_; });
     Pictures->AddMenuActions({Exporter->ExportAction()});
     Pictures->AddMenuActions(Zoom->MenuActions());
 }
@@ -316,7 +317,8 @@ void TForm1::AlignViews() {
 }
 
 void TForm1::OpenAndRun(const QString& path) {
-    state_.InputFile.OpenInput(QDir::toNativeSeparators(path).toStdString());
+    state_.InputFile.OpenInput(platform::SystemName(path));
+    openedFile_ = path;
     // Fitting a new file reads it once before the run: the window handles
     // its events meanwhile, as in a run, and a file chosen or a close then
     // ends the reading.
@@ -400,6 +402,8 @@ void TForm1::ShowCircles() {
     } guard{*this};
     // Each run draws at the density of the screen the window is on now.
     for (platform::ImageView* view : {Image1, Image2, Image3}) view->Canvas().FollowScreen();
+    // From here on the views hold this file's data, whatever comes of it.
+    runFile_ = openedFile_;
     plotting::ShowCircles(state_, *this);
 }
 

@@ -138,6 +138,10 @@ private:
     bool closing_ = false;
     bool shown_ = false;
     int runDepth_ = 0;
+    // The file opened last, and the one whose data the views hold (the one
+    // a save or an export names itself after): a file that fails to open
+    // or to be read ahead leaves the views, and so the name, as they were.
+    QString openedFile_, runFile_;
 };
 
 extern TForm1* Form1;

@@ -1,3 +1,7 @@
+// The program's start: its command line, then its window. What the command
+// line answers (--help, --version, a mistake) and what it asks for without a
+// window (--export, --render) is done before the window's application object
+// is made, so that none of it needs a display.
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <memory>
@@ -11,6 +15,7 @@
 #include "mAIN.h"
 #include "platform/Application.h"
 #include "platform/Console.h"
+#include "platform/FileNames.h"
 #include "platform/Runtime.h"
 
 namespace {
@@ -34,7 +39,7 @@ int RunProgram(int argc, char* argv[]) {
     {
         // --help, --version and mistakes are answered without a display.
         QCoreApplication reading(argc, argv);
-        const QStringList arguments = QCoreApplication::arguments();
+        const QStringList arguments = platform::Arguments(argc, argv);
         command = ParseCommandLine(arguments, CommandLineStage::BeforeQt,
                                    platform::DisplayReachable(arguments));
     }
@@ -45,7 +50,7 @@ int RunProgram(int argc, char* argv[]) {
     platform::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
     if (command.LeftToQt) {
-        command = ParseCommandLine(QCoreApplication::arguments(), CommandLineStage::AfterQt);
+        command = ParseCommandLine(platform::Arguments(argc, argv), CommandLineStage::AfterQt);
         if (Answered(command, argc, argv)) return *command.ExitCode;
         if (command.Export) {
             return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
@@ -74,12 +79,4 @@ int RunProgram(int argc, char* argv[]) {
 
 }  // namespace
 
-#ifdef VELMORA_WINDOW_LIBRARY
-// Loaded by the program's front (Front.cpp) for everything but a plain
-// export.
-extern "C" Q_DECL_EXPORT int VelmoraWindowMain(int argc, char* argv[]) {
-    return RunProgram(argc, argv);
-}
-#else
 int main(int argc, char* argv[]) { return RunProgram(argc, argv); }
-#endif

@@ -1,5 +1,8 @@
-// Files written whole or not at all, with the system's own calls.
+// Files written whole or not at all, and names as the system holds them.
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,13 +14,17 @@
 #include <stdexcept>
 
 #include "TempFiles.h"
-#include "platform/WholeFile.h"
+#include "platform/FileNames.h"
+#include "platform/SavedFile.h"
 #include "plotdata/LocatedError.h"
 
 namespace {
 
 using platform::ByteWriter;
-using platform::WriteWholeFile;
+
+void Write(const std::string& path, const std::function<void(const ByteWriter&)>& produce) {
+    platform::WriteWholeFile(platform::DecodeName(path), QStringLiteral("data"), produce);
+}
 
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,39 +53,49 @@ const auto Writes = [](std::string text) {
     };
 };
 
-TEST(WholeFileTest, AFileIsReplacedOnlyOnceEveryByteIsWritten) {
+// The message and the place of a failed save.
+std::pair<std::string, std::string> Failure(const std::string& path,
+                                            const std::function<void(const ByteWriter&)>& produce) {
+    try {
+        Write(path, produce);
+    } catch (const plotdata::LocatedError& error) {
+        return {error.what(), error.Where()};
+    }
+    return {"written", ""};
+}
+
+TEST(SavedFileTest, AFileIsReplacedOnlyOnceEveryByteIsWritten) {
     testing_support::TempDir dir;
     const std::string path = dir.Write("data.vtu", "old");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
 
     // Stopped half way: the old file, and nothing beside it.
-    EXPECT_THROW(WriteWholeFile(path, "data",
-                                [](const ByteWriter& write) {
-                                    write("new", 3);
-                                    throw std::runtime_error("the input broke");
-                                }),
+    EXPECT_THROW(Write(path,
+                       [](const ByteWriter& write) {
+                           write("new", 3);
+                           throw std::runtime_error("the input broke");
+                       }),
                  std::runtime_error);
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(Names(dir), std::set<std::string>{"data.vtu"});
 
     // Written whole: the new bytes, with the permissions the old file had.
-    WriteWholeFile(path, "data", Writes("new bytes"));
+    Write(path, Writes("new bytes"));
     EXPECT_EQ(Contents(path), "new bytes");
     EXPECT_EQ(Mode(path), 0640u);
     EXPECT_EQ(Names(dir), std::set<std::string>{"data.vtu"});
 }
 
-#ifdef __linux__
 // While a file is being written nothing new shows in its folder, so that a
 // program stopped on the way (killed, or the machine off) leaves nothing.
-TEST(WholeFileTest, NothingShowsInTheFolderUntilTheFileIsWhole) {
+TEST(SavedFileTest, NothingShowsInTheFolderUntilTheFileIsWhole) {
     testing_support::TempDir dir;
     dir.Write("old.vtu", "old");
     for (const char* name : {"new.vtu", "old.vtu"}) {
         SCOPED_TRACE(name);
         const std::set<std::string> before = Names(dir);
         std::set<std::string> during;
-        WriteWholeFile(dir.Folder() + "/" + name, "data", [&](const ByteWriter& write) {
+        Write(dir.Folder() + "/" + name, [&](const ByteWriter& write) {
             write("bytes", 5);
             during = Names(dir);
         });
@@ -87,11 +104,8 @@ TEST(WholeFileTest, NothingShowsInTheFolderUntilTheFileIsWhole) {
     }
     EXPECT_EQ(Names(dir), (std::set<std::string>{"new.vtu", "old.vtu"}));
 }
-#endif
 
-// A big file goes on to the disk from another thread while it is written:
-// every byte in its place, and one stopped half way leaves nothing.
-TEST(WholeFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
+TEST(SavedFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
     testing_support::TempDir dir;
     const std::string path = dir.Folder() + "/big.vtu";
     constexpr std::size_t Piece = 1 << 20, Pieces = 37;
@@ -105,7 +119,7 @@ TEST(WholeFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
             }
         };
     };
-    WriteWholeFile(path, "data", pieces(Pieces));
+    Write(path, pieces(Pieces));
     const std::string written = Contents(path);
     ASSERT_EQ(written.size(), Piece * Pieces);
     std::size_t wrong = 0;
@@ -117,16 +131,16 @@ TEST(WholeFileTest, ABigFileIsWrittenWholeOrNotAtAll) {
     }
     EXPECT_EQ(wrong, 0u);
 
-    EXPECT_THROW(WriteWholeFile(path, "data", pieces(30)), std::runtime_error);
+    EXPECT_THROW(Write(path, pieces(30)), std::runtime_error);
     EXPECT_EQ(Contents(path), written);
     EXPECT_EQ(Names(dir), std::set<std::string>{"big.vtu"});
 }
 
-TEST(WholeFileTest, ANewFileTakesTheUmaskAndALinkKeepsPointingWhereItDid) {
+TEST(SavedFileTest, ANewFileTakesTheUmaskAndALinkKeepsPointingWhereItDid) {
     testing_support::TempDir dir;
     const std::string folder = dir.Folder();
     const mode_t mask = ::umask(027);
-    WriteWholeFile(folder + "/new.vtu", "data", Writes("first"));
+    Write(folder + "/new.vtu", Writes("first"));
     ::umask(mask);
     EXPECT_EQ(Mode(folder + "/new.vtu"), 0640u);
 
@@ -135,8 +149,8 @@ TEST(WholeFileTest, ANewFileTakesTheUmaskAndALinkKeepsPointingWhereItDid) {
     std::filesystem::create_directory(dir.path() / "links");
     ASSERT_EQ(::symlink("../new.vtu", (folder + "/links/to-new.vtu").c_str()), 0);
     ASSERT_EQ(::symlink("../later.vtu", (folder + "/links/to-later.vtu").c_str()), 0);
-    WriteWholeFile(folder + "/links/to-new.vtu", "data", Writes("second"));
-    WriteWholeFile(folder + "/links/to-later.vtu", "data", Writes("third"));
+    Write(folder + "/links/to-new.vtu", Writes("second"));
+    Write(folder + "/links/to-later.vtu", Writes("third"));
     EXPECT_EQ(Contents(folder + "/new.vtu"), "second");
     EXPECT_EQ(Contents(folder + "/later.vtu"), "third");
     for (const char* link : {"/links/to-new.vtu", "/links/to-later.vtu"}) {
@@ -145,45 +159,86 @@ TEST(WholeFileTest, ANewFileTakesTheUmaskAndALinkKeepsPointingWhereItDid) {
     EXPECT_EQ(Names(dir), (std::set<std::string>{"later.vtu", "links", "new.vtu"}));
 }
 
-TEST(WholeFileTest, AFailureSaysWhyAndWhere) {
+// Links that go round in a circle name no file: the save is refused with the
+// system's reason and the links stay as they were.
+TEST(SavedFileTest, LinksInACircleAreRefusedAndKept) {
+    testing_support::TempDir dir;
+    const std::string folder = dir.Folder();
+    ASSERT_EQ(::symlink("self.vtu", (folder + "/self.vtu").c_str()), 0);
+    ASSERT_EQ(::symlink("b.vtu", (folder + "/a.vtu").c_str()), 0);
+    ASSERT_EQ(::symlink("a.vtu", (folder + "/b.vtu").c_str()), 0);
+    for (const char* name : {"/self.vtu", "/a.vtu"}) {
+        SCOPED_TRACE(name);
+        const auto [message, where] = Failure(folder + name, Writes("never"));
+        EXPECT_EQ(message, "Cannot save the data: Too many levels of symbolic links");
+        EXPECT_EQ(where, "File: " + folder + name);
+    }
+    for (const char* name : {"/self.vtu", "/a.vtu", "/b.vtu"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder + name)) << name;
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"a.vtu", "b.vtu", "self.vtu"}));
+}
+
+TEST(SavedFileTest, AFailureSaysWhyAndWhere) {
     testing_support::TempDir dir;
     std::filesystem::create_directory(dir.path() / "a folder");
     const struct {
         const char* name;
         const char* message;
     } cases[] = {
-        {"a folder", "Cannot save the data: Is a directory"},
+        {"a folder", "Cannot save the data: Filename refers to a directory"},
         {"no such folder/data.vtu", "Cannot save the data: No such file or directory"},
+        // Qt would write another name: refused rather than misnamed
+        {"\xff-data.vtu", "Cannot save the data: its name is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Folder() + "/" + c.name;
-        try {
-            WriteWholeFile(path, "data", Writes("never"));
-            ADD_FAILURE() << "written";
-        } catch (const plotdata::LocatedError& error) {
-            EXPECT_STREQ(error.what(), c.message);
-            EXPECT_EQ(error.Where(), "File: " + path);
-        }
+        const auto [message, where] = Failure(path, Writes("never"));
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(where.rfind("File: " + dir.Folder() + "/", 0), 0u) << where;
     }
     EXPECT_EQ(Names(dir), std::set<std::string>{"a folder"});
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a folder"));
 }
 
 // Run once more as an unprivileged user: root may write any file.
-TEST(WholeFileTest, AReadOnlyFileIsKept) {
+TEST(SavedFileTest, AReadOnlyFileIsKept) {
     if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write a read-only file";
     testing_support::TempDir dir;
     const std::string path = dir.Write("kept.vtu", "old");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    try {
-        WriteWholeFile(path, "data", Writes("new"));
-        ADD_FAILURE() << "written";
-    } catch (const plotdata::LocatedError& error) {
-        EXPECT_STREQ(error.what(), "Cannot save the data: Permission denied");
-    }
+    const auto [message, where] = Failure(path, Writes("new"));
+    EXPECT_EQ(message.rfind("Cannot save the data: ", 0), 0u) << message;
     EXPECT_EQ(Contents(path), "old");
     EXPECT_EQ(Names(dir), std::set<std::string>{"kept.vtu"});
+}
+
+// Every byte of a name comes back from the program's arguments, UTF-8 or
+// not; UTF-8 names stay plain text that Qt's own classes open.
+TEST(FileNamesTest, EveryByteOfANameComesBack) {
+    const struct {
+        const char* bytes;
+        bool utf8;
+    } cases[] = {
+        {"plain.ini", true},
+        {"Gr\xc3\xb6\xc3\x9f" "e \xe2\x82\xac \xf0\x9f\x98\x80.ini", true},
+        {"\xff.ini", false},
+        {"latin1-\xe9t\xe9.ini", false},
+        {"cut-\xe2\x82", false},
+        {"overlong-\xc0\xaf", false},
+        {"surrogate-\xed\xa0\x80", false},
+        {"beyond-\xf4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString name = platform::DecodeName(c.bytes);
+        EXPECT_EQ(platform::SystemName(name), c.bytes);
+        EXPECT_EQ(platform::QtCanName(name), c.utf8);
+        if (c.utf8) {
+            EXPECT_EQ(name, QString::fromUtf8(c.bytes));
+        }
+    }
 }
 
 }  // namespace
