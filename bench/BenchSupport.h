@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<Target> targets) : targets_(std::move(targets)) {}
 
+    // A benchmark repeated (Repetitions) counts by its median.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.error_occurred) continue;
+            const bool median =
+                run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            if (!median && medians_.count(run.run_name.function_name) != 0) continue;
+            if (median) medians_.insert(run.run_name.function_name);
             auto& values = values_[run.run_name.function_name];
             values["time"] = run.GetAdjustedRealTime();
             for (const auto& [name, counter] : run.counters) values[name] = counter.value;
@@ -86,6 +93,7 @@ private:
     }
     std::vector<Target> targets_;
     std::map<std::string, std::map<std::string, double>> values_;
+    std::set<std::string> medians_;
 };
 
 }  // namespace bench

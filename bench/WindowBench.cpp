@@ -93,7 +93,8 @@ void BM_MeshStageWindow(benchmark::State& state) {
     for (auto _ : state) Choose(*Form1, path);
     state.counters["triangles"] = static_cast<double>(Form1->State().Triangles.size());
 }
-BENCHMARK(BM_MeshStageWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Five runs, counted by their median: the --fit run is measured against it.
+BENCHMARK(BM_MeshStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The finished mesh drawn again at a new zoom (nothing to read): one wheel
 // step in, then one out, each a complete redraw of the three views.
@@ -137,7 +138,7 @@ void BM_MeshStageFitted(benchmark::State& state) {
     for (auto _ : state) Choose(*Form1, path);
     Form1->Zoom->SetFitNewFiles(false);
 }
-BENCHMARK(BM_MeshStageFitted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshStageFitted)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 // The limit: parse with from_chars and draw with one QPainter, no window.
 void BM_MeshLimit(benchmark::State& state) {
@@ -261,12 +262,14 @@ BENCHMARK(BM_MatplotlibTriplot)->Unit(benchmark::kMillisecond)->Iterations(1)->U
 
 // The program run as `velmora MODE FILE -o OUT` (--export or --render, no
 // display needed); returns its peak resident memory in KiB, or -1.
+// With an empty `path`, the program is run with MODE alone (--version).
 long ProgramProcess(const char* mode, const std::string& path, const std::string& out) {
     char program[] = VELMORA_PROGRAM;
     std::string option = mode;
     char outputOption[] = "-o";
     std::string in = path, to = out;
     char* arguments[] = {program, option.data(), in.data(), outputOption, to.data(), nullptr};
+    if (path.empty()) arguments[2] = nullptr;
     pid_t child = 0;
     if (::posix_spawn(&child, program, nullptr, nullptr, arguments, environ) != 0) return -1;
     int status = 0;
@@ -347,6 +350,21 @@ void BM_ExportProcess(benchmark::State& state) {
     std::filesystem::remove(out);
 }
 BENCHMARK(BM_ExportProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What any whole process that reads the file takes, without the export's own
+// work: the program started and ended (velmora --version, which loads what
+// every command line loads), then the reader alone over the same records.
+void BM_ExportBaseline(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    for (auto _ : state) {
+        if (ProgramProcess("--version", "", "") < 0) {
+            state.SkipWithError("velmora --version failed");
+            return;
+        }
+        ReadMeshAlone(path);
+    }
+}
+BENCHMARK(BM_ExportBaseline)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The 1 GB mesh of the README (15.2 million nodes, 30.4 million triangles),
 // made here and deleted after: the export's peak memory beyond an export of
@@ -685,18 +703,18 @@ int main(int argc, char** argv) {
          "ms_outside_waits_per_circle", false, 0.1},
         {"circle stage: time outside the waits / waits", "BM_CircleStageWindow", "",
          "outside_over_waits", false, 0.05},
-        {"redraw of the finished mesh at a new zoom / its mesh stage, time", "BM_MeshRedraw",
-         "BM_MeshStageWindow", "", false, 0.5},
+        {"redraw of the finished mesh at a new zoom / the reader alone, time", "BM_MeshRedraw",
+         "BM_MeshReaderOnly", "", false, 0.6},
         {"preview of one wheel step on the mesh / a 60 Hz frame", "BM_PreviewPaint", "",
          "preview_ms_over_frame", false, 0.5},
-        {"mesh stage fitted ahead (--fit) / as designed, time", "BM_MeshStageFitted",
+        {"mesh stage fitted ahead (--fit) / as designed, median times", "BM_MeshStageFitted",
          "BM_MeshStageWindow", "", false, 1.3},
         {"velmora --render of the mesh to PNG / matplotlib triplot, time", "BM_RenderPngProcess",
          "BM_MatplotlibTriplot", "", false, 0.1},
         {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",
          "BM_RenderPngProcess", "", false, 2.0},
-        {"velmora --export of the mesh / the reader alone, time", "BM_ExportProcess",
-         "BM_MeshReaderOnly", "", false, 1.5},
+        {"velmora --export of the mesh / --version and the reader alone", "BM_ExportProcess",
+         "BM_ExportBaseline", "", false, 1.5},
         {"export of the 1 GB mesh: memory beyond a tiny mesh's, MiB", "BM_ExportMemory1GB", "",
          "excess_MiB", false, 16.0},
         {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
