@@ -54,7 +54,8 @@ QSize PicturePixels(int width, int height, double scale) {
             static_cast<int>(std::ceil(height * scale))};
 }
 
-// The usage mistake of a raster picture too large to make, or empty.
+// The usage mistake of a raster picture too large to make; empty for one
+// that can be made.
 QString TooLarge(const CommandLine& command) {
     if (IsVectorPicture(command.ExportTo)) return {};
     const QSize pixels =
