@@ -285,21 +285,25 @@ long ExportProcess(const std::string& path, const std::string& out) {
     return ProgramProcess("--export", path, out);
 }
 
-// The peak resident memory in KiB of `velmora --export FILE -o OUT`, or -1,
-// as GNU time tells it: the program is then started from a small process. (A
-// child of this one would count this one's memory too: its peak includes
-// what it shared with its parent before it started the program.)
-long ExportPeak(const std::string& path, const std::string& out) {
+// The peak resident memory in KiB of `velmora ARGUMENTS`, or -1, as GNU time
+// tells it: the program is then started from a small process. (A child of
+// this one would count this one's memory too: its peak includes what it
+// shared with its parent before it started the program.)
+long ProgramPeak(const std::string& arguments) {
     const std::string report =
         (std::filesystem::temp_directory_path() / "velmora-bench-peak.txt").string();
     const std::string command =
-        "/usr/bin/time -f %M -o " + report + " " VELMORA_PROGRAM " --export " + path + " -o " + out;
+        "/usr/bin/time -f %M -o " + report + " " VELMORA_PROGRAM " " + arguments;
     if (!std::filesystem::exists("/usr/bin/time") || std::system(command.c_str()) != 0) return -1;
     std::ifstream in(report);
     long peak = -1;
     in >> peak;
     std::filesystem::remove(report);
     return peak;
+}
+
+long ExportPeak(const std::string& path, const std::string& out) {
+    return ProgramPeak("--export " + path + " -o " + out);
 }
 
 // The mesh view of the 1M-triangle mesh rendered as a whole process, to PNG
@@ -321,6 +325,28 @@ void BM_RenderPngProcess(benchmark::State& state) { RenderProcess(state, ".png")
 void BM_RenderSvgProcess(benchmark::State& state) { RenderProcess(state, ".svg"); }
 BENCHMARK(BM_RenderPngProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RenderSvgProcess)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// `velmora --render` of the two-circles example at 5000 x 5000 view pixels
+// to PNG: its peak resident memory over the bytes of the picture itself
+// (100 MB, 4 a pixel). Only the view written is made.
+void BM_RenderMemory(benchmark::State& state) {
+    const std::string out =
+        (std::filesystem::temp_directory_path() / "velmora-bench-render.png").string();
+    constexpr double PictureBytes = 5000.0 * 5000 * 4;
+    for (auto _ : state) {
+        const long peak = ProgramPeak("--render " VELMORA_BENCH_DIR
+                                      "/../examples/two-circles.ini --size 5000x5000 -o " +
+                                      out);
+        if (peak < 0) {
+            state.SkipWithError("the rendering failed, or Debian's time is not installed");
+            break;
+        }
+        state.counters["peak_MB"] = peak * 1024.0 / 1e6;
+        state.counters["peak_over_picture"] = peak * 1024.0 / PictureBytes;
+    }
+    std::filesystem::remove(out);
+}
+BENCHMARK(BM_RenderMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The 1M-triangle mesh written for ParaView, as a whole process, into a new
 // file. An export over a file of that name also waits while the file system
@@ -713,6 +739,8 @@ int main(int argc, char** argv) {
          "BM_MatplotlibTriplot", "", false, 0.1},
         {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",
          "BM_RenderPngProcess", "", false, 2.0},
+        {"velmora --render at 5000x5000: peak memory / the picture's 100 MB", "BM_RenderMemory", "",
+         "peak_over_picture", false, 1.3},
         {"velmora --export of the mesh / --version and the reader alone", "BM_ExportProcess",
          "BM_ExportBaseline", "", false, 1.5},
         {"export of the 1 GB mesh: memory beyond a tiny mesh's, MiB", "BM_ExportMemory1GB", "",

@@ -501,6 +501,92 @@ TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
     EXPECT_FALSE(QFile::exists(out));
 }
 
+// Under a limit of the program's address space (448 MiB; the program takes
+// some 100 MiB without a picture): a picture too large for any memory is
+// refused before anything is made, one too large for this memory is said
+// to be, and a picture of 144 MB is made, which three would not fit beside.
+TEST(CommandLineTest, RenderingWithinTheMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime reserves far more address space than the limit; "
+                    "the normal build runs this test";
+#else
+    testing_support::TempDir dir;
+    const QString out = QString::fromStdString(dir.Folder()) + "/picture.png";
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* errors;
+    } cases[] = {
+        {{"--size", "5000x5000", "--scale", "8"},
+         2,
+         "--size 5000x5000 at --scale 8 makes a picture of 40000x40000 pixels; --render makes "
+         "at most 536870911 (2 GiB at 4 bytes a pixel).\n"},
+        {{"--size", "20000x20000", "--scale", "1.2"},
+         2,
+         "--size 20000x20000 at --scale 1.2 makes a picture of 24000x24000 pixels; --render "
+         "makes at most 536870911 (2 GiB at 4 bytes a pixel).\n"},
+        {{"--size", "20000x20000"},
+         1,
+         "Out of memory.\nThe picture of 20000x20000 pixels takes 1600 MB\n"},
+        {{"--size", "6000x6000"}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QFile::remove(out);
+        QProcess program;
+        program.setChildProcessModifier([] {
+            const rlimit limit{std::uint64_t{448} << 20, std::uint64_t{448} << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        });
+        program.start(
+            VELMORA_PROGRAM,
+            QStringList{"--render", VELMORA_EXAMPLES "/two-circles.ini", "-o", out} + c.arguments);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitCode(), c.exitCode);
+        EXPECT_EQ(program.readAllStandardError().toStdString(), c.errors);
+        EXPECT_EQ(QFile::exists(out), c.exitCode == 0);
+    }
+    EXPECT_EQ(QImageReader(out).size(), QSize(6000, 6000));
+#endif
+}
+
+// A picture that shows nothing of the file's data is still written, being the
+// view asked for, with a word on standard error.
+TEST(CommandLineTest, RenderingSaysWhenNothingLiesInTheView) {
+    testing_support::TempDir dir;
+    // Circles and a mesh far beyond the designed view.
+    const QString file = QString::fromStdString(
+        dir.Write("far.ini", "1\n100 100 0.5\n3 1\n50 50\n51 50\n50 51\n1 2 3\n"));
+    const QString out = QString::fromStdString(dir.Folder()) + "/far";
+    const struct {
+        QString file;
+        QStringList arguments;
+        const char* errors;
+    } cases[] = {
+        {file, {"-o", out + ".png"}, "lies in the mesh view; --fit shows it all.\n"},
+        {file,
+         {"--view", "centers", "-o", out + ".svg"},
+         "lies in the centers view; --fit shows it all.\n"},
+        {file, {"--fit", "-o", out + ".png"}, nullptr},
+        {VELMORA_EXAMPLES "/two-circles.ini", {"-o", out + ".png"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        QFile::remove(c.arguments.last());
+        QProcess program;
+        program.start(VELMORA_PROGRAM, QStringList{"--render", c.file} + c.arguments);
+        ASSERT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0);
+        const std::string errors = program.readAllStandardError().toStdString();
+        if (c.errors == nullptr) {
+            EXPECT_EQ(errors, "");
+        } else {
+            EXPECT_EQ(errors, "velmora: nothing of " + c.file.toStdString() + " " + c.errors);
+        }
+        EXPECT_TRUE(QFile::exists(c.arguments.last()));
+    }
+}
+
 // SVG and PDF pictures, rasterised by independent renderers (librsvg and
 // poppler) at the picture's size: the same shapes at the same places as the
 // raster picture. Away from edges the pixels are equal; every edge pixel of

@@ -10,6 +10,7 @@
 
 #include "FakeHost.h"
 #include "TempFiles.h"
+#include "plotting/InView.h"
 #include "plotting/PixelCanvas.h"
 
 using plotting::PlotState;
@@ -378,6 +379,45 @@ TEST_F(PlotRunTest, ExtentOfWhatWasDrawnAndOfAWholeFile) {
     EXPECT_EQ(broken.MaxY, 5);
     EXPECT_TRUE(plotting::FileExtent(dir.Write("empty.ini", "")).Empty());
     EXPECT_TRUE(plotting::FileExtent(dir.Folder() + "/missing.ini").Empty());
+}
+
+// What a view's picture shows of the data, at the designed mapping in views
+// of 100 x 80: world (1, 0) at pixel (50, 40), 15 pixels a tenth of a unit;
+// the view's bottom right pixel (99, 79) is world (1.327, -0.26).
+TEST_F(PlotRunTest, DataInTheViewOrOutsideIt) {
+    using plotting::InView;
+    constexpr InView Shown = InView::Shown, Outside = InView::Outside, NoData = InView::NoData;
+    const struct {
+        const char* name;
+        const char* file;
+        InView circles, centers, mesh;
+    } cases[] = {
+        {"all in view", "1\n1 0 0.1\n3 1\n1 0\n1.1 0\n1 0.1\n1 2 3\n", Shown, Shown, Shown},
+        {"all far away", "1\n10 10 1\n3 1\n10 10\n11 10\n10 11\n1 2 3\n", Outside, Outside,
+         Outside},
+        // a disc holding the whole view, its centre outside; a triangle
+        // round the view draws only its sides, all outside
+        {"around the view", "1\n1 3 5\n3 1\n-10 -10\n10 -10\n0 10\n1 2 3\n", Shown, Outside,
+         Outside},
+        // a side through the view between corners outside it
+        {"a side across", "0\n3 1\n-5 0\n5 0\n0 5\n1 2 3\n", NoData, NoData, Shown},
+        // centre (185, 175), 128 pixels from the corner: a radius of 112
+        // reaches the corner with its box only, one of 135 with its rim
+        {"a box reaching a corner", "1\n1.9 -0.9 0.75\n0 0\n", Outside, Outside, NoData},
+        {"a rim reaching a corner", "1\n1.9 -0.9 0.9\n0 0\n", Shown, Outside, NoData},
+        // shapes that draw no pixel anywhere are no data
+        {"a circle of no radius, a triangle of one point", "1\n1 0 0\n1 1\n1 0\n1 1 1\n", NoData,
+         Shown, NoData},
+        {"nothing", "0\n0 0\n", NoData, NoData, NoData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlotState s;
+        plotting::ReadAsARun(dir.Write("view.ini", c.file), s, 100, 80);
+        EXPECT_EQ(plotting::DataInView(s, 0), c.circles);
+        EXPECT_EQ(plotting::DataInView(s, 1), c.centers);
+        EXPECT_EQ(plotting::DataInView(s, 2), c.mesh);
+    }
 }
 
 // A read of the tables that lasts shows the host busy once 0.3 s have gone,

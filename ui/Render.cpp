@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <memory>
+#include <new>
 
 #include "ViewZoom.h"
 #include "platform/Console.h"
@@ -13,6 +15,8 @@
 #include "platform/FileNames.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
+#include "plotdata/LocatedError.h"
+#include "plotting/InView.h"
 #include "plotting/VectorCanvas.h"
 
 bool IsVectorPicture(const QString& path) {
@@ -37,7 +41,56 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
         });
 }
 
+namespace {
+
+// The most pixels a raster picture of --render has: at 4 bytes a pixel, its
+// bytes fit in 2^31 - 1, what a QImage can hold on every system (on a 32-bit
+// one its sizes are 32-bit numbers).
+constexpr std::int64_t MaxPicturePixels = ((std::int64_t{1} << 31) - 1) / 4;
+
+// The size of the picture in its own pixels, as the canvas makes it.
+QSize PicturePixels(int width, int height, double scale) {
+    return {static_cast<int>(std::ceil(width * scale)),
+            static_cast<int>(std::ceil(height * scale))};
+}
+
+// The usage mistake of a raster picture too large to make; empty for one
+// that can be made.
+QString TooLarge(const CommandLine& command) {
+    if (IsVectorPicture(command.ExportTo)) return {};
+    const QSize pixels =
+        PicturePixels(command.RenderWidth, command.RenderHeight, command.RenderScale);
+    const std::int64_t count = std::int64_t{pixels.width()} * pixels.height();
+    if (count <= MaxPicturePixels) return {};
+    return QStringLiteral(
+               "--size %1x%2 at --scale %3 makes a picture of %4x%5 pixels; --render "
+               "makes at most %6 (2 GiB at 4 bytes a pixel).\n")
+        .arg(command.RenderWidth)
+        .arg(command.RenderHeight)
+        .arg(command.RenderScale)
+        .arg(pixels.width())
+        .arg(pixels.height())
+        .arg(MaxPicturePixels);
+}
+
+plotdata::LocatedError OutOfMemory(QSize pixels) {
+    const double megabytes = 4.0 * pixels.width() * pixels.height() / 1e6;
+    return plotdata::LocatedError("Out of memory",
+                                  QStringLiteral("The picture of %1x%2 pixels takes %3 MB")
+                                      .arg(pixels.width())
+                                      .arg(pixels.height())
+                                      .arg(megabytes, 0, 'f', 0)
+                                      .toStdString());
+}
+
+}  // namespace
+
 int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
+    // Refused before the file is read or anything is made.
+    if (const QString mistake = TooLarge(command); !mistake.isEmpty()) {
+        platform::PrintAnswer(QString(), mistake, argc, argv);
+        return 2;
+    }
     try {
         const int width = command.RenderWidth, height = command.RenderHeight;
         plotting::PlotState state;
@@ -52,22 +105,36 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
                           : name == QStringLiteral("mesh")    ? 2
                           : mesh                              ? 2
                                                               : 0;
+        // Written all the same: it is the view asked for.
+        const auto noteWhatItShows = [&] {
+            if (plotting::DataInView(state, index) != plotting::InView::Outside) return;
+            const QString views[] = {QStringLiteral("circles"), QStringLiteral("centers"),
+                                     QStringLiteral("mesh")};
+            QString note = QStringLiteral("velmora: nothing of %1 lies in the %2 view")
+                               .arg(*command.File, views[index]);
+            note += command.Fit ? QStringLiteral(".\n") : QStringLiteral("; --fit shows it all.\n");
+            platform::PrintAnswer(QString(), note, argc, argv);
+        };
         if (IsVectorPicture(command.ExportTo)) {
             WriteVectorPicture(state, index, command.ExportTo);
+            noteWhatItShows();
             return 0;
         }
-        // The views as the window draws them, at the same density.
-        std::vector<std::unique_ptr<platform::ImageCanvas>> views;
-        for (int i = 0; i < 3; ++i) {
-            views.push_back(std::make_unique<platform::ImageCanvas>(
-                [=] { return QSize(width, height); }, [&] { return command.RenderScale; }));
-        }
-        plotting::DrawAgain(state, *views[0], *views[1], *views[2]);
-        QImage picture = views[static_cast<std::size_t>(index)]->Picture();
-        if (picture.isNull()) {  // nothing was drawn: an empty view, white
-            picture = QImage(QSize(width, height) * command.RenderScale, QImage::Format_RGB32);
-            picture.fill(Qt::white);
-        }
+        // The view as the window draws it, at the same density; the others
+        // are not made.
+        platform::ImageCanvas view([=] { return QSize(width, height); },
+                                   [&] { return command.RenderScale; });
+        plotting::NullCanvas none;
+        const auto slot = [&](int i) -> plotting::Canvas& {
+            if (i == index) return view;
+            return none;
+        };
+        // A picture that cannot be made is asked for again by every shape
+        // until the drawing ends here.
+        plotting::DrawAgain(state, slot(0), slot(1), slot(2), [&] { return view.HasPicture(); });
+        if (!view.HasPicture())
+            throw OutOfMemory(PicturePixels(width, height, command.RenderScale));
+        const QImage& picture = view.Picture();
         if (command.ExportTo == QStringLiteral("-")) {
             QByteArray encoded;
             QBuffer buffer(&encoded);
@@ -80,10 +147,13 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
                                               write(encoded.constData(),
                                                     static_cast<std::size_t>(encoded.size()));
                                           });
-            return 0;
+        } else {
+            platform::WritePicture(picture, command.ExportTo);
         }
-        platform::WritePicture(picture, command.ExportTo);
+        noteWhatItShows();
         return 0;
+    } catch (const std::bad_alloc&) {
+        platform::PrintError(std::runtime_error("Out of memory"), argc, argv);
     } catch (const std::exception& error) {
         platform::PrintError(error, argc, argv);
     }

@@ -14,7 +14,10 @@ bool IsVectorPicture(const QString& path);
 // or not at all.
 void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path);
 
-// 0 once the picture is written; 1, with the error box's two lines (the
-// message and where) on standard error and nothing written, for a broken
-// file or a failed write.
+// 0 once the picture is written, with a note on standard error when none of
+// the data of its view lies in the view; 1, with the error box's two lines
+// (the message and where) on standard error and nothing written, for a
+// broken file, a failed write or a picture there is no memory for; 2 for a
+// raster picture of more pixels than it can have (--size and --scale), before
+// the file is read. Only the view written is drawn.
 int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv);
