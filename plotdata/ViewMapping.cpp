@@ -11,7 +11,7 @@ namespace plotdata {
 
 namespace {
 
-constexpr std::int64_t WideLimit = std::int64_t{1} << 40;
+constexpr std::int64_t WideLimit = DesignedReach;
 
 std::int32_t ClampToView(std::int64_t value) {
     using Limits = std::numeric_limits<std::int32_t>;
@@ -119,12 +119,17 @@ void ViewMapping::SetCenter(std::int32_t viewWidth, std::int32_t viewHeight) {
 
 namespace {
 
-// round((value - origin) * scale), halves to even, in doubles, within +-2^40.
+// round((value - origin) * scale), halves to even, in doubles, within the
+// zoomed reach.
 std::int64_t ScaledBy(double value, double origin, double scale) {
     const double product = (value - origin) * scale;
     if (std::isnan(product)) return 0;
-    const double limit = static_cast<double>(WideLimit);
-    return static_cast<std::int64_t>(NearestWhole(std::clamp(product, -limit, limit)));
+    if (std::fabs(product) < 2251799813685248.0) {  // 2^51
+        return static_cast<std::int64_t>(NearestWhole(product));
+    }
+    // Far out: doubles from 2^52 on are whole already.
+    const double limit = static_cast<double>(ZoomedReach);
+    return static_cast<std::int64_t>(std::nearbyint(std::clamp(product, -limit, limit)));
 }
 
 }  // namespace
@@ -132,6 +137,53 @@ std::int64_t ScaledBy(double value, double origin, double scale) {
 WidePoint ViewMapping::ZoomedPointToView(double x, double y) const {
     return {ScaledBy(x, WorldX, Scale) + CenterX + PanX,
             CenterY + PanY - ScaledBy(y, WorldY, Scale)};
+}
+
+bool ViewMapping::WideSegmentToView(double x0, double y0, double x1, double y1, WidePoint& from,
+                                    WidePoint& to) const {
+    from = WidePointToView(x0, y0);
+    to = WidePointToView(x1, y1);
+    if (WithinReach(from) && WithinReach(to)) return true;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        return true;  // clamped as they are
+    }
+    // Clipped to the world box whose offsets lie within half the reach
+    // (Liang-Barsky), in halves of world units so that no difference
+    // overflows. A clipped end is worked out from the nearer end, the
+    // coordinate it was clipped in set to the box's edge.
+    const double half = static_cast<double>(Reach()) / 4 / Scale;
+    const double minU = WorldX / 2 - half, maxU = WorldX / 2 + half;
+    const double minV = WorldY / 2 - half, maxV = WorldY / 2 + half;
+    const double u0 = x0 / 2, v0 = y0 / 2, u1 = x1 / 2, v1 = y1 / 2;
+    const double du = u1 - u0, dv = v1 - v0;
+    double t0 = 0, t1 = 1;
+    // Which coordinate bounds each end, and at what value: 0 none, 1 u, 2 v.
+    int axis0 = 0, axis1 = 0;
+    double edge0 = 0, edge1 = 0;
+    const auto clip = [&](double p, double q, int axis, double edge) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t0) t0 = t, axis0 = axis, edge0 = edge;
+        } else if (t < t1) {
+            t1 = t, axis1 = axis, edge1 = edge;
+        }
+        return t0 <= t1;
+    };
+    if (!(clip(-du, u0 - minU, 1, minU) && clip(du, maxU - u0, 1, maxU) &&
+          clip(-dv, v0 - minV, 2, minV) && clip(dv, maxV - v0, 2, maxV))) {
+        return false;
+    }
+    const auto at = [&](double t, int axis, double edge) {
+        // From the end nearer along the line.
+        const bool first = t <= 0.5;
+        const double u = axis == 1 ? edge : first ? u0 + t * du : u1 - (1 - t) * du;
+        const double v = axis == 2 ? edge : first ? v0 + t * dv : v1 - (1 - t) * dv;
+        return WidePointToView(std::clamp(u, minU, maxU) * 2, std::clamp(v, minV, maxV) * 2);
+    };
+    if (axis0 != 0) from = at(t0, axis0, edge0);
+    if (axis1 != 0) to = at(t1, axis1, edge1);
+    return true;
 }
 
 std::int64_t ViewMapping::WideLengthToView(double length) const {

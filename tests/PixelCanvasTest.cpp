@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "PixelArt.h"
+#include "plotdata/ViewMapping.h"
+#include "plotting/PlotRun.h"
 
 using plotting::clNone;
 using plotting::clRed;
@@ -398,6 +400,152 @@ TEST(PixelCanvasTest, LinesAtADensityCoverTheSamePixelsEitherWay) {
             SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " " << x1 << "," << y1);
             EXPECT_EQ(pixels(x0, y0, x1, y1), pixels(x1, y1, x0, y0));
         }
+    }
+}
+
+
+// ---------------------------------------------------------------- zoomed far in
+
+// What a pixel of a view must show: one colour, or either of two where the
+// true shape passes too close to the pixel's centre to tell.
+struct Expected {
+    std::uint32_t One = 0xFFFFFF, Other = 0xFFFFFF;
+    bool Allows(std::uint32_t pixel) const { return pixel == One || pixel == Other; }
+};
+
+// Where the mapping puts a world point, rounded from the double product as
+// it does, but without any limit: exact below 2^53.
+struct TruePoint {
+    double X = 0, Y = 0;
+};
+TruePoint TrueView(const plotdata::ViewMapping& view, double x, double y) {
+    return {view.CenterX + view.PanX + std::nearbyint((x - view.WorldX) * view.Scale),
+            view.CenterY + view.PanY - std::nearbyint((y - view.WorldY) * view.Scale)};
+}
+
+// The true disc of a circle drawn into a box of radius r around c: the
+// pixels whose centres lie within r of the box's centre, the rim those with
+// a neighbour outside. Returns false where the pixel is not in the disc.
+bool DiscPixel(TruePoint c, double r, std::uint32_t rim, int x, int y, Expected& expected) {
+    constexpr double Tie = 0.05;  // the test's own doubles are this exact
+    const auto margin = [&](int px, int py) {
+        const double dx = px - c.X + 0.5, dy = py - c.Y + 0.5;
+        return r - std::sqrt(dx * dx + dy * dy);
+    };
+    if (std::fabs(x - c.X + 0.5) > r + 1 || std::fabs(y - c.Y + 0.5) > r + 1) return false;
+    const double here = margin(x, y);
+    if (here < -Tie) return false;
+    if (here <= Tie) {
+        expected = {rim, expected.One};  // the rim, or what lies below
+        return true;
+    }
+    if (here > 1 + Tie) {  // the neighbours are inside too
+        expected = {};
+        return true;
+    }
+    bool edge = false, near = false;
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const double m = margin(x + dx, y + dy);
+        edge = edge || m < -Tie;
+        near = near || std::fabs(m) <= Tie;
+    }
+    expected = edge ? Expected{rim, rim} : near ? Expected{rim, 0xFFFFFF} : Expected{};
+    return true;
+}
+
+// The three lines of a triangle, as drawn from their true end points: the
+// pixel across at each step along is the true position rounded, halves
+// upwards, and the end point left out.
+void TrueLine(TruePoint p, TruePoint q, int width, int height, std::vector<Expected>& picture) {
+    const bool steep = std::fabs(q.Y - p.Y) > std::fabs(q.X - p.X);
+    const double a0 = steep ? p.Y : p.X, b0 = steep ? p.X : p.Y;
+    const double a1 = steep ? q.Y : q.X, b1 = steep ? q.X : q.Y;
+    const double major = std::fabs(a1 - a0), slope = (b1 - b0) / major;
+    const double step = a1 > a0 ? 1 : -1;
+    const int along = steep ? height : width;
+    for (int a = 0; a < along; ++a) {
+        const double t = (a - a0) * step;
+        if (t < 0 || t >= major) continue;
+        const double b = t * slope + 0.5;
+        const double rounded = std::floor(b);
+        const bool tie = b - rounded < 0.03 || b - rounded > 0.97;
+        for (const double across : {rounded, tie ? (b - rounded < 0.5 ? rounded - 1 : rounded + 1)
+                                                 : rounded}) {
+            const double n = b0 + across;
+            if (n < 0 || n >= (steep ? width : height)) continue;
+            const int x = steep ? static_cast<int>(n) : a, y = steep ? a : static_cast<int>(n);
+            Expected& e = picture[static_cast<std::size_t>(y * width + x)];
+            e = tie ? Expected{0, e.One} : Expected{0, 0};
+        }
+    }
+}
+
+// Zoomed by the wheel about a point of the example, notch by notch up to the
+// limit, the views show the true picture at every step: the lines through
+// the pixels the true ones pass, the circles' rims where the true circles
+// run, and nothing else. (Points far out were once clamped, which bent the
+// lines to 45 degrees and drew rims across the view.)
+TEST(PixelCanvasTest, ZoomedInToTheLimitTheExampleDrawsTheTruePicture) {
+    constexpr int Width = 320, Height = 240;
+    plotting::PlotState state;
+    plotting::ReadAsARun(VELMORA_EXAMPLES "/two-circles.ini", state, Width, Height);
+    ASSERT_EQ(state.Circles.size(), 2u);
+    ASSERT_EQ(state.TrianglesDrawn, 1u);
+    const auto& nodes = state.Nodes;
+    for (const auto& [px, py] : {std::pair{1.0, 0.0}, {1.0, 0.3}, {1.5, 0.0}}) {
+        SCOPED_TRACE(std::to_string(px) + ", " + std::to_string(py));
+        state.View.SetDesigned();
+        const plotdata::ViewPoint at = state.View.PointToView(px, py);
+        for (int step = 1; state.View.Scale < plotdata::MaxScale; ++step) {
+            SCOPED_TRACE(step);
+            state.View.ZoomAbout(1.25, at.X, at.Y);
+            Picture circles(Width, Height), centers(Width, Height), mesh(Width, Height);
+            plotting::DrawAgain(state, circles, centers, mesh);
+
+            const plotdata::ViewMapping& view = state.View;
+            std::vector<Expected> lines(static_cast<std::size_t>(Width * Height));
+            const auto node = [&](std::size_t i) {
+                return TrueView(view, nodes[i].X, nodes[i].Y);
+            };
+            for (std::size_t i = 0; i < 3; ++i) {
+                TrueLine(node(i), node((i + 1) % 3), Width, Height, lines);
+            }
+            const int axis = view.PointToView(view.WorldX, 0).Y;
+            int wrong = 0;
+            for (int y = 1; y + 1 < Height && wrong < 5; ++y) {
+                for (int x = 1; x + 1 < Width && wrong < 5; ++x) {
+                    Expected disc, marker;
+                    if (y == axis) disc = {0xA6CAF0, 0xA6CAF0};
+                    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+                        const plotting::Circle& c = state.Circles[i];
+                        const TruePoint centre = TrueView(view, c.X, c.Y);
+                        Expected e = disc;
+                        if (DiscPixel(centre, std::nearbyint(c.R * view.Scale),
+                                      i + 1 == state.Circles.size() ? 0 : 0xFF0000, x, y, e)) {
+                            disc = e;
+                        }
+                        e = marker;
+                        if (DiscPixel(centre, state.MarkerRadius, 0, x, y, e)) marker = e;
+                    }
+                    const struct {
+                        const char* view;
+                        const Picture& picture;
+                        Expected expected;
+                    } checks[] = {{"circles", circles, disc},
+                                  {"centres", centers, marker},
+                                  {"mesh", mesh, lines[static_cast<std::size_t>(y * Width + x)]}};
+                    for (const auto& check : checks) {
+                        if (!check.expected.Allows(check.picture.At(x, y))) {
+                            ADD_FAILURE() << check.view << " view at " << x << "," << y << ": "
+                                          << std::hex << check.picture.At(x, y);
+                            ++wrong;
+                        }
+                    }
+                }
+            }
+            if (wrong > 0) break;
+        }
+        EXPECT_EQ(state.View.Scale, plotdata::MaxScale);
     }
 }
 
