@@ -15,6 +15,7 @@
 #include "PixelArt.h"
 #include "plotdata/ViewMapping.h"
 #include "plotting/PlotRun.h"
+#include "plotting/Scene.h"
 
 using plotting::clNone;
 using plotting::clRed;
@@ -175,21 +176,39 @@ TEST(PixelCanvasTest, LinesFromFarOutsideKeepTheirSlope) {
     }
 }
 
-// Zoomed a million times, positions leave the 32-bit range: a line that
-// crosses the picture from 2^40 pixels away keeps its slope and position, at
-// the designed density and a finer one, and a circle far larger than the
-// picture draws its visible arc where the true circle runs.
+// Zoomed a million times and more, positions leave the 32-bit range: a line
+// that crosses the picture from 2^40 or 2^54 pixels away keeps its slope and
+// position, at the designed density and a finer one, and a circle far larger
+// than the picture draws its visible arc where the true circle runs, however
+// far beyond what doubles hold to the pixel its centre lies.
 TEST(PixelCanvasTest, ShapesFromBeyondTheThirtyTwoBitRange) {
-    constexpr std::int64_t kFar = std::int64_t{3} << 40;
-    for (const double scale : {1.0, 2.0}) {
-        SCOPED_TRACE(scale);
-        const int size = static_cast<int>(60 * scale);
-        Picture far(size, size, scale), near(size, size, scale);
-        // y = x / 3 + 7, from 3 * 2^40 pixels to either side
-        far.WideLine(-kFar, -(kFar / 3) + 7, kFar, kFar / 3 + 7);
-        near.MoveTo(-30, -3);
-        near.LineTo(90, 37);
-        EXPECT_EQ(Art(far, size, size), Art(near, size, size));
+    for (const std::int64_t kFar : {std::int64_t{3} << 40, std::int64_t{3} << 54}) {
+        for (const double scale : {1.0, 2.0, 1.5}) {
+            SCOPED_TRACE(scale);
+            SCOPED_TRACE(kFar);
+            const int size = static_cast<int>(60 * scale);
+            Picture far(size, size, scale), near(size, size, scale);
+            // y = x / 3 + 7, from kFar pixels to either side
+            far.WideLine(-kFar, -(kFar / 3) + 7, kFar, kFar / 3 + 7);
+            near.MoveTo(-30, -3);
+            near.LineTo(90, 37);
+            EXPECT_EQ(Art(far, size, size), Art(near, size, size));
+        }
+    }
+
+    // Circles whose right-hand side runs down the picture, from 2^36 and
+    // 2^55 pixels away: their centre lies between pixels, r - 1/2 to the
+    // left of the last column inside them, and a column of the rim is as
+    // good as straight over the picture's rows.
+    for (const std::int64_t radius : {std::int64_t{1} << 36, std::int64_t{1} << 55}) {
+        SCOPED_TRACE(radius);
+        Picture side(20, 10);
+        side.SetPenColor(clNone);
+        const std::int64_t cx = 10 - radius, cy = 5;  // the last column inside: cx + r - 1
+        side.WideEllipse(cx - radius, cy - radius, cx + radius, cy + radius);
+        std::string straight;
+        for (int y = 0; y < 10; ++y) straight += ".........#..........\n";
+        EXPECT_EQ(Art(side, 20, 10), straight);
     }
 
     // A circle of radius 2^36 pixels whose top runs through the picture.
@@ -460,18 +479,19 @@ void TrueLine(TruePoint p, TruePoint q, int width, int height, std::vector<Expec
     const bool steep = std::fabs(q.Y - p.Y) > std::fabs(q.X - p.X);
     const double a0 = steep ? p.Y : p.X, b0 = steep ? p.X : p.Y;
     const double a1 = steep ? q.Y : q.X, b1 = steep ? q.X : q.Y;
-    const double major = std::fabs(a1 - a0), slope = (b1 - b0) / major;
+    const double slope = (b1 - b0) / (a1 - a0);
     const double step = a1 > a0 ? 1 : -1;
     const int along = steep ? height : width;
     for (int a = 0; a < along; ++a) {
-        const double t = (a - a0) * step;
-        if (t < 0 || t >= major) continue;
-        const double b = t * slope + 0.5;
+        if ((a - a0) * step < 0 || (a1 - a) * step <= 0) continue;
+        // from the nearer end, which keeps the digits
+        const double b = (std::fabs(a - a0) <= std::fabs(a - a1) ? b0 + (a - a0) * slope
+                                                                  : b1 + (a - a1) * slope) +
+                         0.5;
         const double rounded = std::floor(b);
         const bool tie = b - rounded < 0.03 || b - rounded > 0.97;
-        for (const double across : {rounded, tie ? (b - rounded < 0.5 ? rounded - 1 : rounded + 1)
-                                                 : rounded}) {
-            const double n = b0 + across;
+        for (const double n : {rounded, tie ? (b - rounded < 0.5 ? rounded - 1 : rounded + 1)
+                                            : rounded}) {
             if (n < 0 || n >= (steep ? width : height)) continue;
             const int x = steep ? static_cast<int>(n) : a, y = steep ? a : static_cast<int>(n);
             Expected& e = picture[static_cast<std::size_t>(y * width + x)];
@@ -547,6 +567,39 @@ TEST(PixelCanvasTest, ZoomedInToTheLimitTheExampleDrawsTheTruePicture) {
         }
         EXPECT_EQ(state.View.Scale, plotdata::MaxScale);
     }
+}
+
+// At the zoom limit a triangle with corners far out (a side of slope 2.7, the
+// others of 0.37 and -0.5): its sides keep their slopes through the view
+// rather than bending to where their far ends are clamped.
+TEST(PixelCanvasTest, SidesToCornersFarOutKeepTheirSlopes) {
+    constexpr int Width = 120, Height = 100;
+    plotdata::ViewMapping view;
+    view.SetCenter(Width, Height);
+    view.ZoomAbout(1e300, 40, 60);
+    ASSERT_EQ(view.Scale, plotdata::MaxScale);
+    const plotdata::WorldPoint corner{view.ViewToWorldX(40), view.ViewToWorldY(60)};
+    const plotdata::WorldPoint far1{corner.X + 1e200, corner.Y + 2.7e200};
+    const plotdata::WorldPoint far2{corner.X - 1e200, corner.Y + 0.37e200};
+    Picture mesh(Width, Height);
+    mesh.SetPenColor(clNone);
+    plotting::DrawTriangle(mesh, view, corner, far1, far2);
+    std::vector<Expected> lines(static_cast<std::size_t>(Width * Height));
+    const TruePoint a = TrueView(view, corner.X, corner.Y), b = TrueView(view, far1.X, far1.Y),
+                    c = TrueView(view, far2.X, far2.Y);
+    TrueLine(a, b, Width, Height, lines);
+    TrueLine(b, c, Width, Height, lines);
+    TrueLine(c, a, Width, Height, lines);
+    int wrong = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            if (!lines[static_cast<std::size_t>(y * Width + x)].Allows(mesh.At(x, y)) &&
+                ++wrong < 5) {
+                ADD_FAILURE() << x << "," << y << " " << mesh.At(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
