@@ -11,7 +11,8 @@ namespace plotdata {
 
 namespace {
 
-constexpr std::int64_t WideLimit = std::int64_t{1} << 40;
+constexpr std::int64_t WideLimit = DesignedReach;
+constexpr double Largest = std::numeric_limits<double>::max();
 
 std::int32_t ClampToView(std::int64_t value) {
     using Limits = std::numeric_limits<std::int32_t>;
@@ -119,12 +120,17 @@ void ViewMapping::SetCenter(std::int32_t viewWidth, std::int32_t viewHeight) {
 
 namespace {
 
-// round((value - origin) * scale), halves to even, in doubles, within +-2^40.
+// round((value - origin) * scale), halves to even, in doubles, within the
+// zoomed reach.
 std::int64_t ScaledBy(double value, double origin, double scale) {
     const double product = (value - origin) * scale;
     if (std::isnan(product)) return 0;
-    const double limit = static_cast<double>(WideLimit);
-    return static_cast<std::int64_t>(NearestWhole(std::clamp(product, -limit, limit)));
+    if (std::fabs(product) < 2251799813685248.0) {  // 2^51
+        return static_cast<std::int64_t>(NearestWhole(product));
+    }
+    // Far out: doubles from 2^52 on are whole already.
+    const double limit = static_cast<double>(ZoomedReach);
+    return static_cast<std::int64_t>(std::nearbyint(std::clamp(product, -limit, limit)));
 }
 
 }  // namespace
@@ -132,6 +138,64 @@ std::int64_t ScaledBy(double value, double origin, double scale) {
 WidePoint ViewMapping::ZoomedPointToView(double x, double y) const {
     return {ScaledBy(x, WorldX, Scale) + CenterX + PanX,
             CenterY + PanY - ScaledBy(y, WorldY, Scale)};
+}
+
+bool ViewMapping::WideSegmentToView(double x0, double y0, double x1, double y1, WidePoint& from,
+                                    WidePoint& to) const {
+    from = WidePointToView(x0, y0);
+    to = WidePointToView(x1, y1);
+    if (WithinReach(from) && WithinReach(to)) return true;
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) {
+        return true;  // clamped as they are
+    }
+    // Clipped to the world box whose offsets lie within half the reach
+    // (Liang-Barsky), in halves of world units so that no difference
+    // overflows.
+    const double half = static_cast<double>(Reach()) / 4 / Scale;
+    const double minU = WorldX / 2 - half, maxU = WorldX / 2 + half;
+    const double minV = WorldY / 2 - half, maxV = WorldY / 2 + half;
+    // From the end nearer the box's centre (the same whichever way the line
+    // runs): the other's crossing then lies at a small parameter, which
+    // keeps its digits, and is worked out along the slope from that end.
+    const auto distance = [&](double x, double y) {
+        return std::max(std::fabs(x / 2 - WorldX / 2), std::fabs(y / 2 - WorldY / 2));
+    };
+    const double d0 = distance(x0, y0), d1 = distance(x1, y1);
+    const bool swapped = d1 < d0 || (d0 == d1 && (x1 < x0 || (x1 == x0 && y1 < y0)));
+    if (swapped) {
+        std::swap(x0, x1);
+        std::swap(y0, y1);
+        std::swap(from, to);
+    }
+    const double u0 = x0 / 2, v0 = y0 / 2, u1 = x1 / 2, v1 = y1 / 2;
+    const double du = u1 - u0, dv = v1 - v0;
+    double t0 = 0, t1 = 1;
+    // Which coordinate bounds each end, and at what value: 0 none, 1 u, 2 v.
+    int axis0 = 0, axis1 = 0;
+    double edge0 = 0, edge1 = 0;
+    const auto clip = [&](double p, double q, int axis, double edge) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            if (t > t0) t0 = t, axis0 = axis, edge0 = edge;
+        } else if (t < t1) {
+            t1 = t, axis1 = axis, edge1 = edge;
+        }
+        return t0 <= t1;
+    };
+    if (!(clip(-du, u0 - minU, 1, minU) && clip(du, maxU - u0, 1, maxU) &&
+          clip(-dv, v0 - minV, 2, minV) && clip(dv, maxV - v0, 2, maxV))) {
+        return false;
+    }
+    const auto at = [&](int axis, double edge) {
+        const double u = axis == 1 ? edge : u0 + (edge - v0) * (du / dv);
+        const double v = axis == 2 ? edge : v0 + (edge - u0) * (dv / du);
+        return WidePointToView(std::clamp(u, minU, maxU) * 2, std::clamp(v, minV, maxV) * 2);
+    };
+    if (axis0 != 0) from = at(axis0, edge0);
+    if (axis1 != 0) to = at(axis1, edge1);
+    if (swapped) std::swap(from, to);
+    return true;
 }
 
 std::int64_t ViewMapping::WideLengthToView(double length) const {
@@ -150,25 +214,33 @@ void WorldBox::Add(double x, double y, double halfSize) {
         MinX = MaxX = x;
         MinY = MaxY = y;
     }
-    MinX = std::min(MinX, x - halfSize);
-    MaxX = std::max(MaxX, x + halfSize);
-    MinY = std::min(MinY, y - halfSize);
-    MaxY = std::max(MaxY, y + halfSize);
+    // Near the largest doubles the sides are kept finite.
+    MinX = std::min(MinX, std::max(x - halfSize, -Largest));
+    MaxX = std::max(MaxX, std::min(x + halfSize, Largest));
+    MinY = std::min(MinY, std::max(y - halfSize, -Largest));
+    MaxY = std::max(MaxY, std::min(y + halfSize, Largest));
 }
 
 void ViewMapping::FitTo(const WorldBox& box, std::int32_t viewWidth, std::int32_t viewHeight,
                         double margin) {
     SetDesigned();
     if (box.Empty()) return;
-    WorldX = box.MinX / 2 + box.MaxX / 2;
-    WorldY = box.MinY / 2 + box.MaxY / 2;
-    const double width = box.MaxX - box.MinX, height = box.MaxY - box.MinY;
-    if (!(width > 0 || height > 0) || !std::isfinite(width) || !std::isfinite(height)) return;
+    // A box with a side that is not finite (made by hand) keeps the finite
+    // part of its extent.
+    const auto finite = [](double v) { return std::clamp(v, -Largest, Largest); };
+    const double minX = finite(box.MinX), maxX = finite(box.MaxX);
+    const double minY = finite(box.MinY), maxY = finite(box.MaxY);
+    if (std::isnan(minX + maxX + minY + maxY)) return;
+    // Halves, so that nothing overflows even for the largest doubles.
+    WorldX = minX / 2 + maxX / 2;
+    WorldY = minY / 2 + maxY / 2;
+    const double halfWidth = maxX / 2 - minX / 2, halfHeight = maxY / 2 - minY / 2;
+    if (!(halfWidth > 0 || halfHeight > 0)) return;
     const double room = std::max(1.0, viewWidth - 2 * margin);
     const double roomHigh = std::max(1.0, viewHeight - 2 * margin);
     double scale = MaxScale;
-    if (width > 0) scale = std::min(scale, room / width);
-    if (height > 0) scale = std::min(scale, roomHigh / height);
+    if (halfWidth > 0) scale = std::min(scale, room / 2 / halfWidth);
+    if (halfHeight > 0) scale = std::min(scale, roomHigh / 2 / halfHeight);
     Scale = std::clamp(scale, MinScale, MaxScale);
 }
 

@@ -64,12 +64,21 @@ inline std::int64_t ScaledOffset(double value, Origin origin) {
 }
 
 // A view position that may lie beyond the 32-bit range, for a view zoomed
-// far in or a world point far out: within +-2^40 on either axis.
+// far in or a world point far out: within the mapping's reach of its centre
+// on either axis, clamped there.
 struct WidePoint {
     std::int64_t X = 0;
     std::int64_t Y = 0;
     friend bool operator==(const WidePoint&, const WidePoint&) = default;
 };
+
+// How far from the view's centre positions are kept: at the designed scale
+// as its extended reals round them, zoomed as far as doubles round them to
+// whole pixels with room to spare in 64 bits. (Doubles this far out are some
+// sixteen pixels apart: the rounding of the product itself moves points this
+// far out by more than a pixel.)
+inline constexpr std::int64_t DesignedReach = std::int64_t{1} << 40;
+inline constexpr std::int64_t ZoomedReach = std::int64_t{1} << 56;
 
 // How far the views zoom: from 10^-12 of the designed scale to 10^12 times
 // it, where a view pixel still spans some thirty doubles near 1.
@@ -131,7 +140,7 @@ struct ViewMapping {
         return {Clamped(p.X), Clamped(p.Y)};
     }
     std::int32_t LengthToView(double length) const;
-    // The same unclamped, but to +-2^40 beyond the centre.
+    // The same unclamped, but to the reach beyond the centre.
     WidePoint WidePointToView(double x, double y) const {
         // The scaled offset is rounded once, before the (integer) centre is added.
         if (DesignedScale()) {
@@ -141,6 +150,19 @@ struct ViewMapping {
         return ZoomedPointToView(x, y);
     }
     std::int64_t WideLengthToView(double length) const;
+    std::int64_t Reach() const { return DesignedScale() ? DesignedReach : ZoomedReach; }
+    // Whether the position lies within reach, short of where it is clamped.
+    bool WithinReach(const WidePoint& p) const {
+        const std::int64_t reach = Reach();
+        const std::int64_t x = p.X - CenterX - PanX, y = p.Y - CenterY - PanY;
+        return x > -reach && x < reach && y > -reach && y < reach;
+    }
+    // The ends of the line between two world points; an end that lies
+    // beyond reach is moved along the line to within half of it, so that the
+    // line keeps its slope rather than bending to where its end is clamped.
+    // False when no part of the line lies that close.
+    bool WideSegmentToView(double x0, double y0, double x1, double y1, WidePoint& from,
+                           WidePoint& to) const;
 
     double ViewToWorldX(double X) const;
     double ViewToWorldY(double Y) const;

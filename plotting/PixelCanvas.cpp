@@ -154,6 +154,41 @@ double HalfWidth(double a, double b, double dy, bool precise) {
     return a * std::sqrt(std::max(0.0, 1.0 - t * t));
 }
 
+// Unsigned 128-bit integers, as far as the discs below need them, without a
+// 128-bit type.
+struct Wide {
+    std::uint64_t Hi = 0, Lo = 0;
+    friend bool operator<=(Wide a, Wide b) { return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo <= b.Lo; }
+    double ToDouble() const { return static_cast<double>(Hi) * 18446744073709551616.0 + static_cast<double>(Lo); }
+};
+
+Wide Square(std::uint64_t v) {
+    const std::uint64_t lo = v & 0xFFFFFFFFu, hi = v >> 32;
+    const std::uint64_t ll = lo * lo, lh = lo * hi, hh = hi * hi;
+    const std::uint64_t middle = (ll >> 32) + ((lh & 0xFFFFFFFFu) << 1);
+    return {hh + ((lh >> 32) << 1) + (middle >> 32), (middle << 32) | (ll & 0xFFFFFFFFu)};
+}
+
+Wide Minus(Wide a, Wide b) {  // a >= b
+    return {a.Hi - b.Hi - (a.Lo < b.Lo ? 1 : 0), a.Lo - b.Lo};
+}
+
+// floor(sqrt(n)) for n below 2^124: a double's estimate, put right in
+// integers.
+std::uint64_t SquareRoot(Wide n) {
+    auto root = static_cast<std::uint64_t>(std::sqrt(n.ToDouble()));
+    // Within a few hundred of the root: one Newton step in doubles brings it
+    // within one.
+    const Wide square = Square(root);
+    const double error = square <= n ? Minus(n, square).ToDouble() : -Minus(square, n).ToDouble();
+    if (root > 0) {
+        root = static_cast<std::uint64_t>(static_cast<double>(root) + std::floor(error / (2.0 * static_cast<double>(root))));
+    }
+    while (!(Square(root) <= n)) --root;
+    while (Square(root + 1) <= n) ++root;
+    return root;
+}
+
 }  // namespace
 
 void PixelCanvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -190,9 +225,25 @@ void PixelCanvas::EllipseBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, 
         std::int64_t from = 0, to = -1;
         bool empty() const { return from > to; }
     };
+    // A circle far larger than doubles hold to the pixel, in integers: with
+    // X = 2x - (left + right), Y likewise and the diameter D, the pixel lies
+    // within it when X^2 + Y^2 <= D^2.
+    const bool exact = precise && right - left == bottom - top;
+    const std::int64_t diameter = right - left + 1;
+    const std::int64_t sumX = left + right, sumY = top + bottom;
     const auto spanOf = [&](std::int64_t y) {
         RowSpan s;
         if (y < top || y > bottom) return s;
+        if (exact) {
+            const std::int64_t across = 2 * y - sumY;
+            const std::uint64_t reach = SquareRoot(
+                Minus(Square(static_cast<std::uint64_t>(diameter)),
+                      Square(static_cast<std::uint64_t>(across < 0 ? -across : across))));
+            const auto r = static_cast<std::int64_t>(reach);
+            s.from = -((r - sumX) >> 1);  // ceil((sumX - r) / 2)
+            s.to = (sumX + r) >> 1;
+            return s;
+        }
         const double w = HalfWidth(a, b, static_cast<double>(y) - cy, precise);
         s.from = static_cast<std::int64_t>(std::ceil(cx - w));
         s.to = static_cast<std::int64_t>(std::floor(cx + w));
@@ -380,12 +431,33 @@ void PixelCanvas::ScaledLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, 
         return;
     }
     const double half = static_cast<double>(width) / 2;
-    const auto centre = [scale](std::int64_t v) { return (static_cast<double>(v) + 0.5) * scale; };
-    const double ca0 = centre(a0), ca1 = centre(a1), cb0 = centre(b0);
-    const double slope = (centre(b1) - cb0) / (ca1 - ca0);
-
+    const auto centre = [scale](double v) { return (v + 0.5) * scale; };
     const std::int64_t majorLimit = steep ? rows_.Height : rows_.Width;
     const std::int64_t minorLimit = steep ? rows_.Width : rows_.Height;
+    const std::int64_t da = a1 - a0, db = b1 - b0;
+    // Far out, doubles no longer hold a position to the pixel: the line is
+    // cut to the view pixels along it that can reach the picture, a few to
+    // spare, its position across there worked out exactly, b0 + (a - a0) db
+    // / da. The cut ends lie beyond the picture, so their square ends do
+    // not show.
+    double startA = static_cast<double>(a0), endA = static_cast<double>(a1);
+    double across0 = static_cast<double>(b0);
+    if (std::abs(a0) >= Near || std::abs(a1) >= Near || std::abs(b0) >= Near ||
+        std::abs(b1) >= Near) {
+        const std::int64_t spare = 4 + width;
+        const std::int64_t low = -spare;
+        const std::int64_t high = static_cast<std::int64_t>(static_cast<double>(majorLimit) / scale) + spare;
+        if (a1 < low || a0 > high) return;
+        if (a0 < low) {
+            const Division d = MulDivFloor(low - a0, db, da);
+            across0 = static_cast<double>(b0 + d.Quotient) +
+                      static_cast<double>(d.Remainder) / static_cast<double>(da);
+            startA = static_cast<double>(low);
+        }
+        if (a1 > high) endA = static_cast<double>(high);
+    }
+    const double ca0 = centre(startA), ca1 = centre(endA), cb0 = centre(across0);
+    const double slope = static_cast<double>(db) / static_cast<double>(da);
     // The pixels whose centres lie in [ca0 - half, ca1 + half) along it, and
     // in [b - half, b + half) across it, b taken at the pixel's centre.
     const std::int64_t first = std::max<std::int64_t>(Ceil(ca0 - half - 0.5), 0);

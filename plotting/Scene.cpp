@@ -67,7 +67,20 @@ void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNo
     const plotdata::WidePoint pa = view.WidePointToView(a.X, a.Y);
     const plotdata::WidePoint pb = view.WidePointToView(b.X, b.Y);
     const plotdata::WidePoint pc = view.WidePointToView(c.X, c.Y);
-    mesh.WideTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
+    if (view.WithinReach(pa) && view.WithinReach(pb) && view.WithinReach(pc)) {
+        mesh.WideTriangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
+        return;
+    }
+    // A corner out of reach: each side is cut short before it, on its way.
+    const auto side = [&](const WorldNode& p, const WorldNode& q) {
+        plotdata::WidePoint from, to;
+        if (view.WideSegmentToView(p.X, p.Y, q.X, q.Y, from, to)) {
+            mesh.WideLine(from.X, from.Y, to.X, to.Y);
+        }
+    };
+    side(a, b);
+    side(b, c);
+    side(c, a);
 }
 
 }  // namespace plotting

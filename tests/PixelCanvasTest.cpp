@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "PixelArt.h"
+#include "plotdata/ViewMapping.h"
+#include "plotting/PlotRun.h"
+#include "plotting/Scene.h"
 
 using plotting::clNone;
 using plotting::clRed;
@@ -173,21 +176,39 @@ TEST(PixelCanvasTest, LinesFromFarOutsideKeepTheirSlope) {
     }
 }
 
-// Zoomed a million times, positions leave the 32-bit range: a line that
-// crosses the picture from 2^40 pixels away keeps its slope and position, at
-// the designed density and a finer one, and a circle far larger than the
-// picture draws its visible arc where the true circle runs.
+// Zoomed a million times and more, positions leave the 32-bit range: a line
+// that crosses the picture from 2^40 or 2^54 pixels away keeps its slope and
+// position, at the designed density and a finer one, and a circle far larger
+// than the picture draws its visible arc where the true circle runs, however
+// far beyond what doubles hold to the pixel its centre lies.
 TEST(PixelCanvasTest, ShapesFromBeyondTheThirtyTwoBitRange) {
-    constexpr std::int64_t kFar = std::int64_t{3} << 40;
-    for (const double scale : {1.0, 2.0}) {
-        SCOPED_TRACE(scale);
-        const int size = static_cast<int>(60 * scale);
-        Picture far(size, size, scale), near(size, size, scale);
-        // y = x / 3 + 7, from 3 * 2^40 pixels to either side
-        far.WideLine(-kFar, -(kFar / 3) + 7, kFar, kFar / 3 + 7);
-        near.MoveTo(-30, -3);
-        near.LineTo(90, 37);
-        EXPECT_EQ(Art(far, size, size), Art(near, size, size));
+    for (const std::int64_t kFar : {std::int64_t{3} << 40, std::int64_t{3} << 54}) {
+        for (const double scale : {1.0, 2.0, 1.5}) {
+            SCOPED_TRACE(scale);
+            SCOPED_TRACE(kFar);
+            const int size = static_cast<int>(60 * scale);
+            Picture far(size, size, scale), near(size, size, scale);
+            // y = x / 3 + 7, from kFar pixels to either side
+            far.WideLine(-kFar, -(kFar / 3) + 7, kFar, kFar / 3 + 7);
+            near.MoveTo(-30, -3);
+            near.LineTo(90, 37);
+            EXPECT_EQ(Art(far, size, size), Art(near, size, size));
+        }
+    }
+
+    // Circles whose right-hand side runs down the picture, from 2^36 and
+    // 2^55 pixels away: their centre lies between pixels, r - 1/2 to the
+    // left of the last column inside them, and a column of the rim is as
+    // good as straight over the picture's rows.
+    for (const std::int64_t radius : {std::int64_t{1} << 36, std::int64_t{1} << 55}) {
+        SCOPED_TRACE(radius);
+        Picture side(20, 10);
+        side.SetPenColor(clNone);
+        const std::int64_t cx = 10 - radius, cy = 5;  // the last column inside: cx + r - 1
+        side.WideEllipse(cx - radius, cy - radius, cx + radius, cy + radius);
+        std::string straight;
+        for (int y = 0; y < 10; ++y) straight += ".........#..........\n";
+        EXPECT_EQ(Art(side, 20, 10), straight);
     }
 
     // A circle of radius 2^36 pixels whose top runs through the picture.
@@ -399,6 +420,186 @@ TEST(PixelCanvasTest, LinesAtADensityCoverTheSamePixelsEitherWay) {
             EXPECT_EQ(pixels(x0, y0, x1, y1), pixels(x1, y1, x0, y0));
         }
     }
+}
+
+
+// ---------------------------------------------------------------- zoomed far in
+
+// What a pixel of a view must show: one colour, or either of two where the
+// true shape passes too close to the pixel's centre to tell.
+struct Expected {
+    std::uint32_t One = 0xFFFFFF, Other = 0xFFFFFF;
+    bool Allows(std::uint32_t pixel) const { return pixel == One || pixel == Other; }
+};
+
+// Where the mapping puts a world point, rounded from the double product as
+// it does, but without any limit: exact below 2^53.
+struct TruePoint {
+    double X = 0, Y = 0;
+};
+TruePoint TrueView(const plotdata::ViewMapping& view, double x, double y) {
+    return {view.CenterX + view.PanX + std::nearbyint((x - view.WorldX) * view.Scale),
+            view.CenterY + view.PanY - std::nearbyint((y - view.WorldY) * view.Scale)};
+}
+
+// The true disc of a circle drawn into a box of radius r around c: the
+// pixels whose centres lie within r of the box's centre, the rim those with
+// a neighbour outside. Returns false where the pixel is not in the disc.
+bool DiscPixel(TruePoint c, double r, std::uint32_t rim, int x, int y, Expected& expected) {
+    constexpr double Tie = 0.05;  // the test's own doubles are this exact
+    const auto margin = [&](int px, int py) {
+        const double dx = px - c.X + 0.5, dy = py - c.Y + 0.5;
+        return r - std::sqrt(dx * dx + dy * dy);
+    };
+    if (std::fabs(x - c.X + 0.5) > r + 1 || std::fabs(y - c.Y + 0.5) > r + 1) return false;
+    const double here = margin(x, y);
+    if (here < -Tie) return false;
+    if (here <= Tie) {
+        expected = {rim, expected.One};  // the rim, or what lies below
+        return true;
+    }
+    if (here > 1 + Tie) {  // the neighbours are inside too
+        expected = {};
+        return true;
+    }
+    bool edge = false, near = false;
+    for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        const double m = margin(x + dx, y + dy);
+        edge = edge || m < -Tie;
+        near = near || std::fabs(m) <= Tie;
+    }
+    expected = edge ? Expected{rim, rim} : near ? Expected{rim, 0xFFFFFF} : Expected{};
+    return true;
+}
+
+// The three lines of a triangle, as drawn from their true end points: the
+// pixel across at each step along is the true position rounded, halves
+// upwards, and the end point left out.
+void TrueLine(TruePoint p, TruePoint q, int width, int height, std::vector<Expected>& picture) {
+    const bool steep = std::fabs(q.Y - p.Y) > std::fabs(q.X - p.X);
+    const double a0 = steep ? p.Y : p.X, b0 = steep ? p.X : p.Y;
+    const double a1 = steep ? q.Y : q.X, b1 = steep ? q.X : q.Y;
+    const double slope = (b1 - b0) / (a1 - a0);
+    const double step = a1 > a0 ? 1 : -1;
+    const int along = steep ? height : width;
+    for (int a = 0; a < along; ++a) {
+        if ((a - a0) * step < 0 || (a1 - a) * step <= 0) continue;
+        // from the nearer end, which keeps the digits
+        const double b = (std::fabs(a - a0) <= std::fabs(a - a1) ? b0 + (a - a0) * slope
+                                                                  : b1 + (a - a1) * slope) +
+                         0.5;
+        const double rounded = std::floor(b);
+        const bool tie = b - rounded < 0.03 || b - rounded > 0.97;
+        for (const double n : {rounded, tie ? (b - rounded < 0.5 ? rounded - 1 : rounded + 1)
+                                            : rounded}) {
+            if (n < 0 || n >= (steep ? width : height)) continue;
+            const int x = steep ? static_cast<int>(n) : a, y = steep ? a : static_cast<int>(n);
+            Expected& e = picture[static_cast<std::size_t>(y * width + x)];
+            e = tie ? Expected{0, e.One} : Expected{0, 0};
+        }
+    }
+}
+
+// Zoomed by the wheel about a point of the example, notch by notch up to the
+// limit, the views show the true picture at every step: the lines through
+// the pixels the true ones pass, the circles' rims where the true circles
+// run, and nothing else. (Points far out were once clamped, which bent the
+// lines to 45 degrees and drew rims across the view.)
+TEST(PixelCanvasTest, ZoomedInToTheLimitTheExampleDrawsTheTruePicture) {
+    constexpr int Width = 320, Height = 240;
+    plotting::PlotState state;
+    plotting::ReadAsARun(VELMORA_EXAMPLES "/two-circles.ini", state, Width, Height);
+    ASSERT_EQ(state.Circles.size(), 2u);
+    ASSERT_EQ(state.TrianglesDrawn, 1u);
+    const auto& nodes = state.Nodes;
+    for (const auto& [px, py] : {std::pair{1.0, 0.0}, {1.0, 0.3}, {1.5, 0.0}}) {
+        SCOPED_TRACE(std::to_string(px) + ", " + std::to_string(py));
+        state.View.SetDesigned();
+        const plotdata::ViewPoint at = state.View.PointToView(px, py);
+        for (int step = 1; state.View.Scale < plotdata::MaxScale; ++step) {
+            SCOPED_TRACE(step);
+            state.View.ZoomAbout(1.25, at.X, at.Y);
+            Picture circles(Width, Height), centers(Width, Height), mesh(Width, Height);
+            plotting::DrawAgain(state, circles, centers, mesh);
+
+            const plotdata::ViewMapping& view = state.View;
+            std::vector<Expected> lines(static_cast<std::size_t>(Width * Height));
+            const auto node = [&](std::size_t i) {
+                return TrueView(view, nodes[i].X, nodes[i].Y);
+            };
+            for (std::size_t i = 0; i < 3; ++i) {
+                TrueLine(node(i), node((i + 1) % 3), Width, Height, lines);
+            }
+            const int axis = view.PointToView(view.WorldX, 0).Y;
+            int wrong = 0;
+            for (int y = 1; y + 1 < Height && wrong < 5; ++y) {
+                for (int x = 1; x + 1 < Width && wrong < 5; ++x) {
+                    Expected disc, marker;
+                    if (y == axis) disc = {0xA6CAF0, 0xA6CAF0};
+                    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+                        const plotting::Circle& c = state.Circles[i];
+                        const TruePoint centre = TrueView(view, c.X, c.Y);
+                        Expected e = disc;
+                        if (DiscPixel(centre, std::nearbyint(c.R * view.Scale),
+                                      i + 1 == state.Circles.size() ? 0 : 0xFF0000, x, y, e)) {
+                            disc = e;
+                        }
+                        e = marker;
+                        if (DiscPixel(centre, state.MarkerRadius, 0, x, y, e)) marker = e;
+                    }
+                    const struct {
+                        const char* view;
+                        const Picture& picture;
+                        Expected expected;
+                    } checks[] = {{"circles", circles, disc},
+                                  {"centres", centers, marker},
+                                  {"mesh", mesh, lines[static_cast<std::size_t>(y * Width + x)]}};
+                    for (const auto& check : checks) {
+                        if (!check.expected.Allows(check.picture.At(x, y))) {
+                            ADD_FAILURE() << check.view << " view at " << x << "," << y << ": "
+                                          << std::hex << check.picture.At(x, y);
+                            ++wrong;
+                        }
+                    }
+                }
+            }
+            if (wrong > 0) break;
+        }
+        EXPECT_EQ(state.View.Scale, plotdata::MaxScale);
+    }
+}
+
+// At the zoom limit a triangle with corners far out (a side of slope 2.7, the
+// others of 0.37 and -0.5): its sides keep their slopes through the view
+// rather than bending to where their far ends are clamped.
+TEST(PixelCanvasTest, SidesToCornersFarOutKeepTheirSlopes) {
+    constexpr int Width = 120, Height = 100;
+    plotdata::ViewMapping view;
+    view.SetCenter(Width, Height);
+    view.ZoomAbout(1e300, 40, 60);
+    ASSERT_EQ(view.Scale, plotdata::MaxScale);
+    const plotdata::WorldPoint corner{view.ViewToWorldX(40), view.ViewToWorldY(60)};
+    const plotdata::WorldPoint far1{corner.X + 1e200, corner.Y + 2.7e200};
+    const plotdata::WorldPoint far2{corner.X - 1e200, corner.Y + 0.37e200};
+    Picture mesh(Width, Height);
+    mesh.SetPenColor(clNone);
+    plotting::DrawTriangle(mesh, view, corner, far1, far2);
+    std::vector<Expected> lines(static_cast<std::size_t>(Width * Height));
+    const TruePoint a = TrueView(view, corner.X, corner.Y), b = TrueView(view, far1.X, far1.Y),
+                    c = TrueView(view, far2.X, far2.Y);
+    TrueLine(a, b, Width, Height, lines);
+    TrueLine(b, c, Width, Height, lines);
+    TrueLine(c, a, Width, Height, lines);
+    int wrong = 0;
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            if (!lines[static_cast<std::size_t>(y * Width + x)].Allows(mesh.At(x, y)) &&
+                ++wrong < 5) {
+                ADD_FAILURE() << x << "," << y << " " << mesh.At(x, y);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

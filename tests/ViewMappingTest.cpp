@@ -281,6 +281,88 @@ TEST(ViewMappingTest, FitsDataOfEveryExtent) {
     }
 }
 
+// Data out to the largest doubles, or a box with sides that are not finite:
+// the fit is clamped, and its centre and the read-out stay finite.
+TEST(ViewMappingTest, FitsDataAtTheEndsOfTheDoubles) {
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    plotdata::WorldBox circles;  // circles at +-1e308 of radius 1e308
+    circles.Add(-1e308, -1e308, 1e308);
+    circles.Add(1e308, 1e308, 1e308);
+    plotdata::WorldBox byHand;
+    byHand.MinX = -kInf, byHand.MaxX = kInf, byHand.MinY = 3, byHand.MaxY = kInf;
+    plotdata::WorldBox largest;
+    largest.Add(-kLargest, 1e-300);
+    largest.Add(kLargest, 1e-300);
+    const struct {
+        const char* name;
+        plotdata::WorldBox data;
+        double x, y;  // the world point at the centre
+    } cases[] = {
+        {"circles", circles, 0, 0},
+        {"infinite sides", byHand, 0, kLargest / 2 + 1.5},
+        {"the largest doubles", largest, 0, 1e-300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewMapping view;
+        view.SetCenter(689, 657);
+        view.FitTo(c.data, 689, 657, 12);
+        EXPECT_EQ(view.Scale, plotdata::MinScale);
+        EXPECT_DOUBLE_EQ(view.WorldX, c.x);
+        EXPECT_DOUBLE_EQ(view.WorldY, c.y);
+        EXPECT_TRUE(std::isfinite(view.ViewToWorldX(0)));
+        EXPECT_TRUE(std::isfinite(view.ViewToWorldY(657)));
+        EXPECT_NE(ReadoutText(view.ViewToWorldX(0)), "NAN");
+    }
+}
+
+// Zoomed far in, positions are kept exactly well beyond the 32-bit range, and
+// a line with an end beyond that keeps its slope, cut short on its way.
+TEST(ViewMappingTest, FarPositionsAndLinesFromBeyondReach) {
+    ViewMapping view;
+    view.SetCenter(689, 657);
+    view.ZoomAbout(1e300, 344, 328);  // to the limit, about world (1, 0)
+    ASSERT_EQ(view.Scale, plotdata::MaxScale);
+    // half a unit is 7.5e13 pixels
+    EXPECT_EQ(view.WidePointToView(1.5, -0.5), (plotdata::WidePoint{344 + 75000000000000, 328 + 75000000000000}));
+    const struct {
+        const char* name;
+        double x, y;  // the far end; the near one is world (1, 0)
+        std::int64_t dx, dy;  // the line's direction in view pixels
+    } cases[] = {
+        {"slope 2", 1 + 1e300, 2e300, 1, -2},
+        {"the largest doubles", -1.7e308, -1.7e308, -1, 1},
+        {"steep", 1 + 1e200, -1e300, 0, 1},
+        {"just beyond reach", 1 + 0x1p57 / plotdata::MaxScale, 0, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plotdata::WidePoint from, to;
+        ASSERT_TRUE(view.WideSegmentToView(1, 0, c.x, c.y, from, to));
+        EXPECT_EQ(from, (plotdata::WidePoint{344, 328}));
+        EXPECT_TRUE(view.WithinReach(to));
+        const std::int64_t ax = to.X - from.X, ay = to.Y - from.Y;
+        // far out, on the line: across it by less than a pixel
+        EXPECT_GT(std::max(std::abs(ax), std::abs(ay)), plotdata::ZoomedReach / 4);
+        EXPECT_LT(std::fabs(static_cast<double>(ax) * static_cast<double>(c.dy) -
+                            static_cast<double>(ay) * static_cast<double>(c.dx)) /
+                      std::hypot(static_cast<double>(c.dx), static_cast<double>(c.dy)),
+                  1.0);
+        // the same drawn the other way
+        plotdata::WidePoint back0, back1;
+        ASSERT_TRUE(view.WideSegmentToView(c.x, c.y, 1, 0, back0, back1));
+        EXPECT_EQ(back1, from);
+        EXPECT_EQ(back0, to);
+    }
+    // both ends far out, the line wide of the view: nothing
+    plotdata::WidePoint from, to;
+    EXPECT_FALSE(view.WideSegmentToView(-1e300, 1e10, 1e300, 1e10, from, to));
+    EXPECT_TRUE(view.WideSegmentToView(-1e300, 0, 1e300, 0, from, to));
+    EXPECT_EQ(from.Y, 328);
+    EXPECT_EQ(to.Y, 328);
+}
+
 TEST(ViewMappingTest, ZoomKeepsThePointUnderThePointer) {
     ViewMapping view;
     view.SetCenter(689, 657);
