@@ -201,10 +201,10 @@ std::string ReadoutText(double value, std::string_view decimalSeparator) {
     // of the first of them after rounding: "d.ddddddddddddddde[+-]xx", written
     // the same whatever the C library's locale.
     char scientific[40];
-    const char* const end = std::to_chars(scientific, scientific + sizeof scientific,
-                                          std::fabs(value), std::chars_format::scientific,
-                                          Precision - 1)
-                                .ptr;
+    const char* const end =
+        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                      std::chars_format::scientific, Precision - 1)
+            .ptr;
     std::string digits;
     const char* p = scientific;
     for (; *p != 'e'; ++p) {

@@ -18,9 +18,8 @@ namespace {
 // numbers have no point. The same whatever the C library's locale.
 std::string Decimal(double v, int fractionDigits) {
     char text[512];  // room for the largest double in full
-    char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed,
-                              fractionDigits)
-                    .ptr;
+    char* end =
+        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fractionDigits).ptr;
     if (std::find(text, end, '.') != end) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
