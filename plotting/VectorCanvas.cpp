@@ -13,13 +13,13 @@ namespace plotting {
 
 namespace {
 
-// A number as SVG and PDF read it: a plain decimal, never an exponent (PDF
-// has none), to a millionth of a unit, without trailing zeros; whole
-// numbers have no point. The same whatever the C library's locale.
-std::string Decimal(double v, int fractionDigits) {
+// A coordinate as SVG and PDF read it: a plain decimal, never an exponent
+// (PDF has none), to a millionth of a unit, without trailing zeros; whole
+// numbers have no point. Views reach 2^40 units, so the integer part alone
+// can have 13 digits. The same whatever the C library's locale.
+std::string Number(double v) {
     char text[512];  // room for the largest double in full
-    char* end =
-        std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fractionDigits).ptr;
+    char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
     if (std::find(text, end, '.') != end) {
         while (end[-1] == '0') --end;
         if (end[-1] == '.') --end;
@@ -27,10 +27,6 @@ std::string Decimal(double v, int fractionDigits) {
     if (end - text == 2 && text[0] == '-' && text[1] == '0') return "0";  // no "-0"
     return std::string(text, end);
 }
-
-// A coordinate: whole, with its halves, or a point of an arc. Views reach
-// 2^40 units, so the integer part alone can have 13 digits.
-std::string Number(double v) { return Decimal(v, 6); }
 
 template <typename Integer>
 void AppendInteger(std::string& text, Integer v, int width = 0) {
