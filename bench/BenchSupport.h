@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -77,12 +78,19 @@ public:
             if (!t.baseline.empty() && !Value(t.baseline, what, baseline)) continue;
             ratio /= baseline;
             const bool met = t.throughput ? ratio >= t.target : ratio <= t.target;
-            std::printf("RATIO %-58s %8.3f  (target %s %.2f: %s)\n", t.label.c_str(), ratio,
-                        t.throughput ? ">=" : "<=", t.target, met ? "met" : "NOT met");
+            std::printf(
+                "RATIO %-58s %8s  (target %s %s: %s)\n", t.label.c_str(), Fixed(ratio, 3).c_str(),
+                t.throughput ? ">=" : "<=", Fixed(t.target, 2).c_str(), met ? "met" : "NOT met");
         }
     }
 
 private:
+    // With a decimal point whatever the C library's locale (Qt sets the user's).
+    static std::string Fixed(double v, int places) {
+        char text[64];
+        return std::string(
+            text, std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, places).ptr);
+    }
     bool Value(const std::string& benchmark, const std::string& what, double& value) const {
         const auto run = values_.find(benchmark);
         if (run == values_.end()) return false;

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -248,8 +249,14 @@ void BM_MatplotlibTriplot(benchmark::State& state) {
         "/usr/bin/python3 " + script + " " + path + " " + out + " 2>/dev/null";
     for (auto _ : state) {
         std::FILE* pipe = ::popen(command.c_str(), "r");
+        // Python writes the seconds with a point, which fscanf would not
+        // take in the user's locale (Qt sets it).
+        char text[64] = {};
         double seconds = -1;
-        if (pipe == nullptr || std::fscanf(pipe, "%lf", &seconds) != 1) seconds = -1;
+        if (pipe == nullptr || std::fgets(text, sizeof text, pipe) == nullptr ||
+            std::from_chars(text, text + std::strlen(text), seconds).ec != std::errc()) {
+            seconds = -1;
+        }
         if (pipe != nullptr) ::pclose(pipe);
         if (seconds < 0) {
             state.SkipWithError("Debian's python3-matplotlib is not installed");

@@ -330,6 +330,11 @@ void TextReader::KeepBadToken(const char* first, const char* last, bool integer)
     bad_.Offset = consumed_ - end_ + pos_ - static_cast<std::uint64_t>(last - first);
     bad_.Text.assign(first, last);
     bad_.Problem = TokenProblem(first, last, integer);
+    // Quoted, the mark shows as "\uFEFF"; said in words, the user knows
+    // where it comes from: an editor that saved the file with it.
+    if (bad_.Offset == 0 && bad_.Text.starts_with("\xEF\xBB\xBF")) {
+        bad_.Problem += ": the file starts with a byte-order mark";
+    }
     bad_.Field = field_;
 }
 
@@ -463,14 +468,79 @@ std::string TokenProblem(const char* first, const char* last, bool integerField)
     return "is not a number";
 }
 
+namespace {
+
+// The UTF-8 character at `at`: its code point and length, or length 0 when
+// the bytes there are no UTF-8 (a stray or missing continuation byte, an
+// overlong form, a surrogate, beyond U+10FFFF).
+std::size_t DecodeUtf8(const std::string& text, std::size_t at, char32_t& code) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1Fu, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0Fu, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07u, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3Fu);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Characters that show as nothing, or as a blank where none can be (blanks
+// of code 32 and below end a token): controls, spaces other than the plain
+// one, joiners, marks of direction, the byte-order mark, selectors of
+// variants, tags.
+bool Invisible(char32_t c) {
+    return (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
+           c == 0x1160 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
+           c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+void AppendHex(std::string& text, std::uint32_t value, int digits) {
+    constexpr char Hex[] = "0123456789ABCDEF";
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += Hex[value >> shift & 0xF];
+}
+
+}  // namespace
+
 std::string QuotedToken(const std::string& token) {
     constexpr std::size_t Shown = 40;
+    std::string quoted;
     std::size_t characters = 0;
-    for (std::size_t i = 0; i < token.size(); ++i) {
-        if ((static_cast<unsigned char>(token[i]) & 0xC0) == 0x80) continue;
-        if (++characters > Shown) return token.substr(0, i) + "\xE2\x80\xA6";  // an ellipsis
+    for (std::size_t i = 0; i < token.size();) {
+        if (++characters > Shown) return quoted + "\xE2\x80\xA6";  // an ellipsis
+        char32_t code = 0;
+        const std::size_t length = DecodeUtf8(token, i, code);
+        if (length == 0) {
+            quoted += "\\x";
+            AppendHex(quoted, static_cast<unsigned char>(token[i]), 2);
+            ++i;
+            continue;
+        }
+        if (Invisible(code)) {
+            quoted += code > 0xFFFF ? "\\U" : "\\u";
+            AppendHex(quoted, static_cast<std::uint32_t>(code), code > 0xFFFF ? 8 : 4);
+        } else {
+            quoted.append(token, i, length);
+        }
+        i += length;
     }
-    return token;
+    return quoted;
 }
 
 }  // namespace plotdata

@@ -188,7 +188,10 @@ private:
 // says it: "is not a number", "is out of the integer range", ...
 std::string TokenProblem(const char* first, const char* last, bool integerField);
 
-// A token as the error box quotes it: cut after 40 characters, with an ellipsis.
+// A token as the error box quotes it: cut after 40 characters, with an
+// ellipsis. What a reader could not see is written out: characters that show
+// as nothing or as a blank as "\uFEFF" (the byte-order mark), bytes that are
+// no UTF-8 as "\xFF".
 std::string QuotedToken(const std::string& token);
 
 // Token parsers, exposed for tests and benchmarks: false when the whole token is

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 
 namespace plotdata {
@@ -271,15 +270,22 @@ std::string ReadoutText(double value, std::string_view decimalSeparator) {
     if (!std::isfinite(value)) return std::isnan(value) ? "NAN" : (value < 0 ? "-INF" : "INF");
 
     // Fifteen significant digits, correctly rounded, and the decimal exponent
-    // of the first of them after rounding.
+    // of the first of them after rounding: "d.ddddddddddddddde[+-]xx", written
+    // the same whatever the C library's locale.
     char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.*e", Precision - 1, std::fabs(value));
+    const char* const end =
+        std::to_chars(scientific, scientific + sizeof scientific, std::fabs(value),
+                      std::chars_format::scientific, Precision - 1)
+            .ptr;
     std::string digits;
     const char* p = scientific;
     for (; *p != 'e'; ++p) {
         if (*p != '.') digits += *p;
     }
-    const int exponent = std::atoi(p + 1);
+    ++p;
+    if (*p == '+') ++p;  // from_chars takes a minus sign only
+    int exponent = 0;
+    std::from_chars(p, end, exponent);
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
     std::string text = value < 0 ? "-" : "";

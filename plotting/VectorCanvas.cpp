@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -14,11 +13,27 @@ namespace plotting {
 
 namespace {
 
-// Shortest text of a coordinate: whole, or with its halves.
+// A coordinate as SVG and PDF read it: a plain decimal, never an exponent
+// (PDF has none), to a millionth of a unit, without trailing zeros; whole
+// numbers have no point. Views reach 2^40 units, so the integer part alone
+// can have 13 digits. The same whatever the C library's locale.
 std::string Number(double v) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.10g", v);
-    return text;
+    char text[512];  // room for the largest double in full
+    char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
+    if (std::find(text, end, '.') != end) {
+        while (end[-1] == '0') --end;
+        if (end[-1] == '.') --end;
+    }
+    if (end - text == 2 && text[0] == '-' && text[1] == '0') return "0";  // no "-0"
+    return std::string(text, end);
+}
+
+template <typename Integer>
+void AppendInteger(std::string& text, Integer v, int width = 0) {
+    char digits[24];
+    char* const end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    if (end - digits < width) text.append(static_cast<std::size_t>(width - (end - digits)), '0');
+    text.append(digits, end);
 }
 
 constexpr std::size_t FlushAt = 1 << 20;
@@ -147,13 +162,24 @@ std::string VectorCanvas::Colour(TColor color, bool stroke) const {
     const int r = static_cast<int>(rgb >> 16), g = static_cast<int>(rgb >> 8 & 0xFF),
               b = static_cast<int>(rgb & 0xFF);
     if (format_ == Format::Svg) {
-        char text[8];
-        std::snprintf(text, sizeof text, "#%02x%02x%02x", r, g, b);
+        constexpr char Hex[] = "0123456789abcdef";
+        std::string text = "#";
+        for (const int c : {r, g, b}) {
+            text += Hex[c >> 4];
+            text += Hex[c & 0xF];
+        }
         return text;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f %.6f %.6f %s ", r / 255.0, g / 255.0, b / 255.0,
-                  stroke ? "RG" : "rg");
+    // Each component to six places, as "0.650980".
+    std::string text;
+    for (const int c : {r, g, b}) {
+        char digits[16];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, c / 255.0,
+                                          std::chars_format::fixed, 6)
+                                .ptr);
+        text += ' ';
+    }
+    text += stroke ? "RG " : "rg ";
     return text;
 }
 
@@ -318,10 +344,8 @@ void VectorCanvas::Finish() {
         const std::uint64_t xref = written_ + pending_.size();
         std::string table = "xref\n0 6\n0000000000 65535 f \n";
         for (const std::uint64_t offset : offsets_) {
-            char entry[24];
-            std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
-                          static_cast<unsigned long long>(offset));
-            table += entry;
+            AppendInteger(table, offset, 10);
+            table += " 00000 n \n";
         }
         Put(table, "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n", std::to_string(xref),
             "\n%%EOF\n");

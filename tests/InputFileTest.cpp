@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -166,8 +167,9 @@ std::string Transcript(const std::string& content, const std::string& script) {
                 out += std::to_string(reader.ReadInteger());
                 break;
             case 'r':
-                std::snprintf(number, sizeof number, "%.17g", reader.ReadReal());
-                out += number;
+                out.append(number, std::to_chars(number, number + sizeof number, reader.ReadReal(),
+                                                 std::chars_format::general, 17)
+                                       .ptr);
                 break;
             case 'e':
                 try {
@@ -246,6 +248,12 @@ TEST(ReaderTest, SaysWhereABadFieldIs) {
          "Line 1, column 65536: \"2x45\" is not a number", 2},
         {"after a line of two-byte characters", "\xC3\xA9\xC3\xA9\n\t1 1e999\n",
          "Line 2, column 4: \"1e999\" is too large for a real number", 2, true},
+        // what cannot be seen is written out
+        {"byte-order mark", std::string("\xEF\xBB\xBF") + "2 1\n",
+         "Line 1, column 1: \"\\uFEFF2\" is not a number: the file starts with a byte-order mark",
+         1},
+        {"no-break space and a stray byte", std::string("1 1\xC2\xA0") + "5\xFF\n",
+         "Line 1, column 3: \"1\\u00A05\\xFF\" is not a number", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

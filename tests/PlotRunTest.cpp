@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <limits>
 #include <stdexcept>
@@ -488,12 +489,18 @@ private:
 // back) has the rest drawn after the reading.
 TEST_F(PlotRunTest, TrianglesDrawnOnTheWorkersAsInOrder) {
     constexpr int N = 40;  // nodes a side, in a square of 1.6 units
+    // Six places with a point, as "%f" writes them in the C locale only.
+    const auto real = [](double v) {
+        char digits[32];
+        return std::string(
+            digits,
+            std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 6).ptr);
+    };
     std::string text =
         "0\n" + std::to_string(N * N) + " " + std::to_string(2 * (N - 1) * (N - 1)) + "\n";
     for (int i = 0; i < N; ++i) {
         for (int j = 0; j < N; ++j) {
-            text += std::to_string(0.2 + 1.6 * j / (N - 1)) + " " +
-                    std::to_string(-0.6 + 1.2 * i / (N - 1)) + "\n";
+            text += real(0.2 + 1.6 * j / (N - 1)) + " " + real(-0.6 + 1.2 * i / (N - 1)) + "\n";
         }
     }
     for (int i = 0; i + 1 < N; ++i) {

@@ -93,7 +93,7 @@ const BrokenCase kBrokenCases[] = {
     {"words only", "no numbers here\n", "Invalid numeric input.", "",
      "Line 1, column 1: \"no\" is not a number (circle header, field count)"},
     {"binary file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "Invalid numeric input.", "",
-     "Line 1, column 1: \"\xEF\xBF\xBDPNG\" is not a number (circle header, field count)"},
+     "Line 1, column 1: \"\\x89PNG\" is not a number (circle header, field count)"},
     // a bad token in every kind of record
     {"bad circle header", "two\n" + kCircle, "Invalid numeric input.", "",
      "Line 1, column 1: \"two\" is not a number (circle header, field count)"},

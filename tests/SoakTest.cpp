@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QWheelEvent>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -106,8 +107,14 @@ TEST_F(WindowTest, AThousandRunsLeaveNothingBehind) {
     QCoreApplication::processEvents();
     EXPECT_EQ(OpenFiles(), files);
     const std::int64_t grown = ResidentBytes() - resident;
-    std::printf("resident memory after %d runs: %+.2f MiB against the tenth\n", Runs,
-                static_cast<double>(grown) / (1 << 20));
+    // With a point in any locale, as the other figures are written.
+    const double change = static_cast<double>(grown) / (1 << 20);
+    char mebibytes[32];
+    const char* const end =
+        std::to_chars(mebibytes, mebibytes + sizeof mebibytes, change, std::chars_format::fixed, 2)
+            .ptr;
+    std::printf("resident memory after %d runs: %s%.*s MiB against the tenth\n", Runs,
+                change >= 0 ? "+" : "", static_cast<int>(end - mebibytes), mebibytes);
     if (!kSanitized) {
         EXPECT_LT(grown, 2 << 20);
     }

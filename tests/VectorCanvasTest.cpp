@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <random>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,6 +83,56 @@ TEST(VectorCanvasTest, WritesEachLineOnce) {
     const std::multiset<Line> written = LinesOf(svg);
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin(), written.end()));
+}
+
+// Numbers are plain decimals, as PDF requires (it has no exponent form) and
+// SVG readers take, with the digits the geometry needs, however far out a
+// shape lies: a view zoomed out as far as it goes puts the rim of a huge
+// circle some 10^10 units out.
+TEST(VectorCanvasTest, NumbersArePlainDecimalsAtAnyDistance) {
+    using Format = plotting::VectorCanvas::Format;
+    for (const Format format : {Format::Svg, Format::Pdf}) {
+        SCOPED_TRACE(format == Format::Svg ? "SVG" : "PDF");
+        std::string document;
+        const plotting::ByteSink write = [&](const char* data, std::size_t size) {
+            document.append(data, size);
+        };
+        plotting::VectorCanvas canvas(format, 300, 200, write);
+        canvas.SetPenColor(plotting::clRed);
+        canvas.Ellipse(10, 20, 160, 170);  // radius 75: the rim at 74.5
+        canvas.WideEllipse(-15000000000, -15000000000, 15000000301, 15000000201);
+        const std::int64_t far = std::int64_t{1} << 40;
+        canvas.WideEllipse(-far, -far, far + 7, far);
+        canvas.Rectangle(-3, -3, 0, 0);
+        canvas.Finish();
+        // Every token that starts as a number is one, whole or with a fraction.
+        const std::regex plain(R"(-?([0-9]+(\.[0-9]+)?|\.[0-9]+))");
+        std::string token;
+        std::istringstream words(document);
+        while (words >> token) {
+            for (std::string part : {token, token.substr(token.find('"') + 1)}) {
+                part = part.substr(0, part.find_first_of("\"])"));
+                const std::size_t digit = part.find_first_not_of("-.");
+                if (digit > 1 || digit == std::string::npos || !std::isdigit(part[digit])) {
+                    continue;
+                }
+                EXPECT_TRUE(std::regex_match(part, plain)) << part;
+            }
+        }
+        if (format == Format::Svg) {
+            EXPECT_NE(document.find(R"(rx="74.5" ry="74.5")"), std::string::npos);
+            EXPECT_NE(document.find(R"(cx="150.5" cy="100.5" rx="15000000150" ry="15000000100")"),
+                      std::string::npos);
+            EXPECT_NE(document.find(R"(cx="3.5" cy="0" rx="1099511627779" ry="1099511627775.5")"),
+                      std::string::npos);
+        } else {
+            // Each ellipse starts at its right end; red rims are red.
+            EXPECT_NE(document.find("159.5 95 m "), std::string::npos);
+            EXPECT_NE(document.find("15000000300.5 100.5 m "), std::string::npos);
+            EXPECT_NE(document.find("1099511627782.5 0 m "), std::string::npos);
+            EXPECT_NE(document.find("1.000000 0.000000 0.000000 RG"), std::string::npos);
+        }
+    }
 }
 
 }  // namespace

@@ -24,8 +24,10 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 
 packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
 # What the tests need besides: an X server for Qt's X11 options, VTK's own
-# reader for exported data, renderers and checkers of SVG and PDF pictures.
-test_packages=(xvfb xauth python3-vtk9 python3-numpy librsvg2-bin poppler-utils qpdf libxml2-utils)
+# reader for exported data, renderers and checkers of SVG and PDF pictures,
+# the sources of a comma locale (de_DE) that the build makes for its tests.
+test_packages=(xvfb xauth python3-vtk9 python3-numpy librsvg2-bin poppler-utils qpdf libxml2-utils
+               locales)
 cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
                 g++-aarch64-linux-gnu qemu-user googletest cmake make)
 

@@ -3,8 +3,8 @@
 //
 //   velmora-packing [--rows N] [--cols N] [--radius R] [--mesh-only]
 //                   [--circles-only] [-o FILE]
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -23,10 +23,21 @@ int Usage() {
 }
 
 bool PositiveInt(const char* text, int& value) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 1 || v > 1000000) return false;
-    value = static_cast<int>(v);
+    const char* const end = text + std::strlen(text);
+    int v = 0;
+    const auto [last, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || last != end || v < 1 || v > 1000000) return false;
+    value = v;
+    return true;
+}
+
+// A real with a decimal point whatever the locale, all of the argument.
+bool PositiveReal(const char* text, double& value) {
+    const char* const end = text + std::strlen(text);
+    double v = 0;
+    const auto [last, ec] = std::from_chars(text, end, v);
+    if (ec != std::errc() || last != end || !(v > 0)) return false;
+    value = v;
     return true;
 }
 
@@ -43,8 +54,7 @@ int main(int argc, char* argv[]) {
         } else if (arg == "--cols" && hasValue) {
             if (!PositiveInt(argv[++i], options.Cols)) return Usage();
         } else if (arg == "--radius" && hasValue) {
-            options.Radius = std::strtod(argv[++i], nullptr);
-            if (!(options.Radius > 0)) return Usage();
+            if (!PositiveReal(argv[++i], options.Radius)) return Usage();
         } else if (arg == "--mesh-only") {
             options.Circles = false;
         } else if (arg == "--circles-only") {

@@ -1,0 +1,161 @@
+// The window and the program in a locale whose decimal separator is a comma
+// (de_DE.UTF-8, made by the build with localedef and given by CTest through
+// LOCPATH, LANG and LC_ALL). Qt sets the C library's locale from them, so
+// anything that formats or parses numbers through the C library shows here:
+// the read-out keeps one separator, and files and messages are the bytes
+// the C locale gives.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QProcess>
+#include <QSlider>
+
+#include <algorithm>
+#include <clocale>
+#include <string>
+#include <tuple>
+
+#include "WindowFixture.h"
+
+namespace {
+
+// Where two files first differ, with the bytes around it; empty when equal.
+std::string Difference(const QByteArray& a, const QByteArray& b) {
+    if (a == b) return "";
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 20);
+    return "at byte " + std::to_string(at) + ": \"" + a.mid(from, 50).toStdString() +
+           "\" against \"" + b.mid(from, 50).toStdString() + "\"";
+}
+
+class CommaLocaleTest : public testing_support::WindowTest {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("VELMORA_COMMA_LOCALE")) {
+            GTEST_SKIP() << "run by CTest (CommaLocaleTest) in the build's de_DE.UTF-8 locale";
+        }
+        // A locale that is not there falls back to C without a word: then
+        // nothing here would be tested.
+        const char* point = std::localeconv()->decimal_point;
+        ASSERT_STREQ(point, ",") << "the comma locale did not take effect (LOCPATH="
+                                 << qgetenv("LOCPATH").toStdString()
+                                 << "): localedef makes it at build time from the sources of "
+                                    "Debian's locales package";
+        ASSERT_EQ(QLocale().decimalPoint(), ",");
+        WindowTest::SetUp();
+    }
+
+    // Runs the program in this locale or in C; gives its exit code, standard
+    // error and the bytes of `out` (empty when it wrote none).
+    std::tuple<int, QByteArray, QByteArray> Run(QStringList arguments, const QString& out,
+                                                bool inC) const {
+        QFile::remove(out);
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        if (inC) {
+            environment.insert("LANG", "C");
+            environment.insert("LC_ALL", "C");
+        }
+        program.setProcessEnvironment(environment);
+        program.start(VELMORA_PROGRAM, arguments);
+        EXPECT_TRUE(program.waitForFinished(20000));
+        QFile written(out);
+        const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : "";
+        return {program.exitCode(), program.readAllStandardError(), bytes};
+    }
+};
+
+// The read-out shows the user's separator, once, in place of the point.
+TEST_F(CommaLocaleTest, TheReadoutShowsTheUsersSeparatorOnce) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    ASSERT_TRUE(boxes.empty());
+    const struct {
+        QPoint at;
+        const char* x;
+        const char* y;
+    } cases[] = {
+        {{344, 328}, "1", "0"},
+        {{300, 300}, "0,706666666666667", "0,186666666666667"},
+        {{345, 327}, "1,00666666666667", "0,00666666666666667"},
+        {{344, 478}, "1", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Move(form->Image1, c.at);
+        EXPECT_EQ(form->XEdit->text().toStdString(), c.x);
+        EXPECT_EQ(form->YEdit->text().toStdString(), c.y);
+    }
+}
+
+// Pictures and exported data are the bytes written in the C locale, however
+// the output is named (-o OUT or --output=OUT).
+TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString two = VELMORA_EXAMPLES "/two-circles.ini";
+    const QString hexagonal = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    const struct {
+        QStringList arguments;
+        const char* out;
+    } cases[] = {
+        {{"--render", two, "--view", "circles"}, "circles.svg"},
+        {{"--render", two, "--view", "circles"}, "circles.pdf"},
+        {{"--render", hexagonal, "--view", "circles", "--fit"}, "fitted.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit"}, "fitted.pdf"},
+        {{"--export", hexagonal}, "plain.vtu"},
+        {{"--export", hexagonal}, "=qt.vtu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const bool underQt = c.out[0] == '=';
+        const QString out = folder + "/" + QString::fromUtf8(c.out + (underQt ? 1 : 0));
+        const QStringList arguments = underQt ? QStringList{"--output=" + out} + c.arguments
+                                              : c.arguments + QStringList{"-o", out};
+        const auto inC = Run(arguments, out, true);
+        const auto here = Run(arguments, out, false);
+        EXPECT_EQ(std::get<0>(inC), 0);
+        EXPECT_EQ(std::get<0>(here), 0);
+        EXPECT_EQ(std::get<1>(here), "");
+        EXPECT_FALSE(std::get<2>(here).isEmpty());
+        EXPECT_EQ(Difference(std::get<2>(here), std::get<2>(inC)), "");
+    }
+}
+
+// A broken file gives the lines it gives in the C locale, whichever way the
+// program reads it; a token's invisible bytes are written out.
+TEST_F(CommaLocaleTest, ABrokenFileGivesTheLinesOfTheCLocale) {
+    const QString folder = QString::fromStdString(dir.Folder());
+    const std::string mark = "\xEF\xBB\xBF";
+    const QString marked = QString::fromStdString(dir.Write("marked.ini", mark + "2 circles\n"));
+    const struct {
+        QString file;
+        const char* lines;
+    } files[] = {
+        {VELMORA_EXAMPLES "/broken-record.ini",
+         "Invalid numeric input.\nLine 5, column 1: \"1,25\" is not a number (circle 4, field "
+         "x)\n"},
+        {marked,
+         "Invalid numeric input.\nLine 1, column 1: \"\\uFEFF2\" is not a number: the file starts "
+         "with a byte-order mark (circle header, field count)\n"},
+    };
+    const QString png = folder + "/out.png", vtu = folder + "/out.vtu";
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file.toStdString());
+        for (const auto& [arguments, out] :
+             {std::pair{QStringList{"--render", f.file, "-o", png}, png},
+              std::pair{QStringList{"--export", f.file, "-o", vtu}, vtu},
+              std::pair{QStringList{"--output=" + vtu, "--export", f.file}, vtu}}) {
+            SCOPED_TRACE(arguments.join(' ').toStdString());
+            const auto here = Run(arguments, out, false);
+            EXPECT_EQ(std::get<0>(here), 1);
+            EXPECT_EQ(std::get<1>(here), f.lines);
+            EXPECT_EQ(here, Run(arguments, out, true));
+        }
+    }
+}
+
+}  // namespace
