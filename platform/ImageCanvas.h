@@ -9,13 +9,15 @@
 #include <QSize>
 #include <functional>
 
+#include "plotting/HeldBack.h"
 #include "plotting/PixelCanvas.h"
 
 namespace platform {
 
 QRgb ToRgb(plotting::TColor color);
 
-class ImageCanvas : public plotting::PixelCanvas {
+// It can hold back what a run draws (see HeldBack.h).
+class ImageCanvas : public plotting::PixelCanvas, public plotting::HeldBackCanvas {
 public:
     // The picture is made the first time something is drawn, with the size
     // in view pixels that `size` gives at that moment and the density (screen

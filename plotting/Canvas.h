@@ -62,21 +62,6 @@ public:
                           std::int32_t x2, std::int32_t y2);
     virtual void WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                               std::int64_t x2, std::int64_t y2);
-
-    // Holding back, for a canvas shown on screen that can: what is drawn from
-    // now on is not shown (nor copied or saved) until ShowHeldBack, or is
-    // dropped by DropHeldBack, and the picture as it was stays in view. False
-    // when the canvas cannot hold back now; it then draws as always.
-    virtual bool HoldBack() { return false; }
-    virtual bool HoldingBack() const { return false; }
-    virtual void ShowHeldBack() {}
-    virtual void DropHeldBack() {}
-    // While holding back, for a canvas of pixels that can: the rows of the
-    // picture held back, for lines drawn into it from other threads (each
-    // with a PixelCanvas of its own, all in one colour, in any order) while
-    // this canvas is neither drawn on nor changed. The whole picture counts
-    // as drawn. No bits where the canvas cannot.
-    virtual PixelRows HeldBackPixels() { return {}; }
 };
 
 // A canvas that draws nothing: for views that are not wanted.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "Redraw.h"
+
 namespace plotting {
 
 namespace {

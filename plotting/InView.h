@@ -3,7 +3,7 @@
 // draws a blank picture, which is worth a word.
 #pragma once
 
-#include "PlotRun.h"
+#include "PlotState.h"
 
 namespace plotting {
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "BusyWhileReading.h"
+#include "HeldBack.h"
 #include "PixelCanvas.h"
 
 namespace plotting {
@@ -52,12 +54,6 @@ constexpr RecordKind CircleRecord{"circle", true, {"x", "y", "r"}};
 constexpr RecordKind MeshHeader{"mesh header", false, {"n", "m"}};
 constexpr RecordKind NodeRecord{"node", true, {"x", "y"}};
 constexpr RecordKind TriangleRecord{"triangle", true, {"a", "b", "c"}};
-
-// A triangle's node by its number; past the nodes the file held, world (0, 0).
-const WorldNode& Node(const PlotState& state, std::int32_t number) {
-    const auto row = static_cast<std::size_t>(number - 1);
-    return row < state.Nodes.size() ? state.Nodes[row] : PlotState::MissingNode;
-}
 
 // Names a bad field after its record: "(circle 11, field y)".
 void NameRecord(plotdata::InputError& error, const RecordKind& kind, std::int64_t number) {
@@ -178,7 +174,9 @@ private:
         s_.TrianglesDrawn = 0;
         // A run begun while another one's mesh is held back: the picture is
         // this run's now.
-        if (mesh.HoldingBack()) mesh.ShowHeldBack();
+        if (HeldBackCanvas& holding = HoldingOf(mesh); holding.HoldingBack()) {
+            holding.ShowHeldBack();
+        }
         PrepareViews(circles, centers, mesh, s_.View, width, height);
 
         bool stopped = false;
@@ -250,10 +248,12 @@ private:
         }
         // Triangles drawn while the tables were read, held back until now.
         s_.TrianglesDrawn = drawnAhead_;
-        if (mesh.HoldingBack()) mesh.ShowHeldBack();
+        if (HeldBackCanvas& holding = HoldingOf(mesh); holding.HoldingBack()) {
+            holding.ShowHeldBack();
+        }
         for (std::size_t t = drawnAhead_; t < s_.Triangles.size(); ++t) {
             const TriangleRow& row = s_.Triangles[t];
-            DrawTriangle(mesh, s_.View, Node(s_, row[0]), Node(s_, row[1]), Node(s_, row[2]));
+            DrawTriangle(mesh, s_.View, MeshNode(s_, row[0]), MeshNode(s_, row[1]), MeshNode(s_, row[2]));
             ++s_.TrianglesDrawn;
             host_.Pump();
             if (!MayGoOn()) return;
@@ -314,6 +314,7 @@ private:
         // their parts join it, where the canvas lets them draw into its
         // picture; otherwise here.
         Canvas& mesh = host_.MeshCanvas();
+        HeldBackCanvas& holding = HoldingOf(mesh);
         bool ahead = false, onWorkers = false;
         PixelRows held;
         plotdata::TableOptions options = s_.Reading;
@@ -323,8 +324,8 @@ private:
                 host_.PumpNow();
                 // The workers draw nothing meanwhile; the window may have
                 // taken the picture over (a zoom).
-                if (onWorkers && !mesh.HoldingBack()) onWorkers = ahead = false;
-                if (onWorkers) held = mesh.HeldBackPixels();
+                if (onWorkers && !holding.HoldingBack()) onWorkers = ahead = false;
+                if (onWorkers) held = holding.HeldBackPixels();
                 return !Superseded() && !host_.Closing();
             };
         }
@@ -370,10 +371,10 @@ private:
         // has been read. A fault drops them; a redraw of the views (a zoom)
         // meanwhile takes the picture over, and they are drawn after the
         // reading instead.
-        ahead = draws_ && mesh.HoldBack();
+        ahead = draws_ && holding.HoldBack();
         if (ahead) {
             mesh.SetPenColor(clNone);
-            held = mesh.HeldBackPixels();
+            held = holding.HeldBackPixels();
             onWorkers = held.Bits != nullptr;
         }
         const auto draw = [&](Canvas& canvas, const TriangleRow* rows, std::size_t count) {
@@ -397,7 +398,7 @@ private:
                 drawnAhead_ += count;
                 return;
             }
-            if (!mesh.HoldingBack()) {
+            if (!holding.HoldingBack()) {
                 ahead = false;
                 drawnAhead_ = 0;
                 return;
@@ -412,10 +413,10 @@ private:
                           ? tables.ReadTriangles(m, n, at, triangles, drawAhead, joinedOnWorkers)
                           : tables.ReadTriangles(m, n, at, drawAhead);
         } catch (...) {
-            if (mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
+            if (holding.HoldingBack() && !Superseded()) holding.DropHeldBack();
             throw;
         }
-        if (outcome != Outcome::Done && mesh.HoldingBack() && !Superseded()) mesh.DropHeldBack();
+        if (outcome != Outcome::Done && holding.HoldingBack() && !Superseded()) holding.DropHeldBack();
         if (outcome == Outcome::Stopped) return false;
         if (!ahead) drawnAhead_ = 0;
         keep();
@@ -441,135 +442,8 @@ private:
     std::size_t drawnAhead_ = 0;  // triangles drawn while the tables were read
 };
 
-// A host that draws nothing and never waits: the run only reads.
-class ReadingHost : public PlotHost {
-public:
-    ReadingHost(std::int32_t width, std::int32_t height, MeshRowsSink* rows)
-        : width_(width), height_(height), rows_(rows) {}
-    Canvas& CirclesCanvas() override { return none_; }
-    Canvas& CentersCanvas() override { return none_; }
-    Canvas& MeshCanvas() override { return none_; }
-    std::int32_t ViewWidth() override { return width_; }
-    std::int32_t ViewHeight() override { return height_; }
-    bool Running() override { return running_; }
-    void SetRunning(bool running) override { running_ = running; }
-    int SpeedPosition() override { return 0; }
-    void ShowDrawnCount(std::int32_t) override {}
-    void Pump() override {}
-    void Wait(int) override {}
-    bool Closing() override { return false; }
-    bool Draws() override { return false; }
-    MeshRowsSink* MeshRows() override { return rows_; }
-
-private:
-    NullCanvas none_;
-    std::int32_t width_, height_;
-    MeshRowsSink* rows_;
-    bool running_ = false;
-};
-
 }  // namespace
 
-BusyWhileReading::~BusyWhileReading() {
-    if (shown_) host_.ShowBusy(false);
-}
-
-void BusyWhileReading::Check() {
-    if (!shown_ && Clock::now() - begun_ > std::chrono::milliseconds(300)) {
-        shown_ = true;
-        host_.ShowBusy(true);
-    }
-}
-
 void ShowCircles(PlotState& state, PlotHost& host) { Run(state, host).Execute(); }
-
-void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, std::int32_t height,
-                MeshRowsSink* rows) {
-    ReadingHost host(width, height, rows);
-    state.InputFile.OpenInput(path);
-    ShowCircles(state, host);
-}
-
-plotdata::WorldBox DrawnExtent(const PlotState& state) {
-    plotdata::WorldBox box;
-    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
-        const Circle& c = state.Circles[i];
-        box.Add(c.X, c.Y, c.R);
-    }
-    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
-        for (const std::int32_t node : state.Triangles[i]) {
-            const WorldNode& n = Node(state, node);
-            box.Add(n.X, n.Y);
-        }
-    }
-    return box;
-}
-
-plotdata::WorldBox FileExtent(const std::string& path) { return *FileExtent(path, {}); }
-
-std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
-                                             const plotdata::TableOptions& reading) {
-    using Clock = std::chrono::steady_clock;
-    plotdata::WorldBox box;
-    auto asked = Clock::now();
-    const auto goOn = [&] {
-        if (!reading.Between || Clock::now() - asked < reading.BetweenEvery) return true;
-        const bool go = reading.Between();
-        asked = Clock::now();
-        return go;
-    };
-    try {
-        plotdata::TextReader reader;
-        reader.OpenInput(path);
-        const std::int32_t count = reader.ReadInteger();
-        reader.EndRecord();
-        std::int32_t i = 0;
-        for (; i < count && !reader.AtEnd(); ++i) {
-            const double x = reader.ReadReal(), y = reader.ReadReal(), r = reader.ReadReal();
-            reader.EndRecord();
-            box.Add(x, y, r);
-            if ((i & 1023) == 1023 && !goOn()) return std::nullopt;
-        }
-        if (i < count) box.Add(0, 0);  // the rest read as world (0, 0)
-        const std::int32_t n = reader.ReadInteger(), m = reader.ReadInteger();
-        reader.EndRecord();
-        if (n <= 0 || m <= 0) return box;
-        // The nodes, without the triangles that use them: a second read of a
-        // whole mesh would cost as much again, and a node no triangle uses
-        // is rare. Read in parts on every core, and not kept.
-        plotdata::RecordPosition at = reader.Position();
-        plotdata::TableReader nodes(reader.ReleaseFile(), reading);
-        const auto outcome =
-            nodes.ReadNodes(n, at, [&](const plotdata::WorldPoint* rows, std::size_t rowCount) {
-                for (std::size_t k = 0; k < rowCount; ++k) box.Add(rows[k].X, rows[k].Y);
-            });
-        if (outcome == plotdata::TableReader::Outcome::Stopped) return std::nullopt;
-    } catch (const std::exception&) {
-        // What could be read counts; the run itself will say what is wrong.
-    }
-    return box;
-}
-
-void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
-               const std::function<bool()>& goOn) {
-    if (!state.Drawn) return;
-    constexpr std::size_t ShapesBetweenAsks = 1024;
-    const auto mayGoOn = [&](std::size_t i) {
-        return (i + 1) % ShapesBetweenAsks != 0 || !goOn || goOn();
-    };
-    PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
-    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
-        DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
-        if (!mayGoOn(i)) return;
-    }
-    if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
-    if (!state.MeshBegun) return;
-    mesh.SetPenColor(clNone);
-    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
-        const TriangleRow& t = state.Triangles[i];
-        DrawTriangle(mesh, state.View, Node(state, t[0]), Node(state, t[1]), Node(state, t[2]));
-        if (!mayGoOn(i)) return;
-    }
-}
 
 }  // namespace plotting

@@ -13,7 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "PlotRun.h"
+#include "MeshRows.h"
+#include "PlotState.h"
 
 namespace plotting {
 

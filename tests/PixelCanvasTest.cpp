@@ -14,7 +14,9 @@
 
 #include "PixelArt.h"
 #include "plotdata/ViewMapping.h"
+#include "plotting/FileRead.h"
 #include "plotting/PlotRun.h"
+#include "plotting/Redraw.h"
 #include "plotting/Scene.h"
 
 using plotting::clNone;

@@ -11,8 +11,11 @@
 
 #include "FakeHost.h"
 #include "TempFiles.h"
+#include "plotting/FileRead.h"
+#include "plotting/HeldBack.h"
 #include "plotting/InView.h"
 #include "plotting/PixelCanvas.h"
+#include "plotting/Redraw.h"
 
 using plotting::PlotState;
 using plotting::ShowCircles;
@@ -464,7 +467,7 @@ TEST_F(PlotRunTest, ALongReadShowsTheHostBusyUntilItEnds) {
 }
 
 // A picture in memory that can hold back, as a view on screen does.
-class HeldPicture : public plotting::PixelCanvas {
+class HeldPicture : public plotting::PixelCanvas, public plotting::HeldBackCanvas {
 public:
     HeldPicture() : PixelCanvas([this] { return Rows(); }), pixels_(Width * Height, 0xFFFFFFFF) {}
     bool HoldBack() override { return holding_ = true; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "plotting/FileRead.h"
 #include "plotting/PlotRun.h"
 
 namespace readboth {

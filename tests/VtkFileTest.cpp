@@ -7,6 +7,7 @@
 
 #include "TempFiles.h"
 #include "plotdata/LocatedError.h"
+#include "plotting/FileRead.h"
 #include "plotting/VtkFile.h"
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include "WindowFixture.h"
 #include "platform/ImageCanvas.h"
+#include "plotting/Redraw.h"
 #include "ui/CommandLine.h"
 #include "ui/ViewZoom.h"
 

@@ -10,6 +10,7 @@
 #include "platform/FileNames.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
+#include "plotting/FileRead.h"
 #include "plotting/VtkFile.h"
 
 void ExportData(const QString& out, const plotting::PlotState& state,

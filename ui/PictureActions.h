@@ -14,9 +14,18 @@
 class QAction;
 class QWidget;
 
+#include "plotting/PlotState.h"
+
 namespace platform {
 class ImageView;
 }
+
+// True for a name whose extension asks for a vector picture: .svg or .pdf.
+bool IsVectorPicture(const QString& path);
+// Writes the picture of a view (0 circles, 1 centres, 2 mesh) as the run in
+// `state` has drawn it so far, as SVG or PDF by the name's extension, whole
+// or not at all.
+void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path);
 
 class PictureActions : public QObject {
     Q_OBJECT

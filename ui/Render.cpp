@@ -9,37 +9,19 @@
 #include <cstdio>
 #include <new>
 
+#include "PictureActions.h"
 #include "ViewZoom.h"
 #include "platform/Console.h"
-#include "platform/ImageCanvas.h"
 #include "platform/FileNames.h"
+#include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
 #include "plotdata/LocatedError.h"
+#include "plotting/FileRead.h"
 #include "plotting/InView.h"
+#include "plotting/Redraw.h"
 #include "plotting/VectorCanvas.h"
 
-bool IsVectorPicture(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf");
-}
-
-void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path) {
-    const auto format = QFileInfo(path).suffix().toLower() == QStringLiteral("pdf")
-                            ? plotting::VectorCanvas::Format::Pdf
-                            : plotting::VectorCanvas::Format::Svg;
-    platform::WriteWholeFile(
-        path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
-            plotting::VectorCanvas picture(format, state.Width, state.Height, write);
-            plotting::NullCanvas none;
-            const auto slot = [&](int i) -> plotting::Canvas& {
-                if (i == view) return picture;
-                return none;
-            };
-            plotting::DrawAgain(state, slot(0), slot(1), slot(2));
-            picture.Finish();
-        });
-}
 
 namespace {
 

@@ -5,14 +5,7 @@
 #include <QString>
 
 #include "CommandLine.h"
-#include "plotting/PlotRun.h"
 
-// True for a name whose extension asks for a vector picture: .svg or .pdf.
-bool IsVectorPicture(const QString& path);
-// Writes the picture of a view (0 circles, 1 centres, 2 mesh) as the run in
-// `state` has drawn it so far, as SVG or PDF by the name's extension, whole
-// or not at all.
-void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path);
 
 // 0 once the picture is written, with a note on standard error when none of
 // the data of its view lies in the view; 1, with the error box's two lines

@@ -10,6 +10,8 @@
 #include "platform/FileNames.h"
 #include "platform/ImageView.h"
 #include "platform/Runtime.h"
+#include "plotting/FileRead.h"
+#include "plotting/Redraw.h"
 
 namespace {
 

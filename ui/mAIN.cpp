@@ -32,6 +32,7 @@
 #include "platform/Fonts.h"
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
+#include "plotting/BusyWhileReading.h"
 
 TForm1* Form1 = nullptr;
 

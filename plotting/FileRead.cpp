@@ -1,0 +1,93 @@
+#include "FileRead.h"
+
+#include <chrono>
+#include <exception>
+
+#include "PlotRun.h"
+
+namespace plotting {
+
+namespace {
+
+// A host that draws nothing and never waits: the run only reads.
+class ReadingHost : public PlotHost {
+public:
+    ReadingHost(std::int32_t width, std::int32_t height, MeshRowsSink* rows)
+        : width_(width), height_(height), rows_(rows) {}
+    Canvas& CirclesCanvas() override { return none_; }
+    Canvas& CentersCanvas() override { return none_; }
+    Canvas& MeshCanvas() override { return none_; }
+    std::int32_t ViewWidth() override { return width_; }
+    std::int32_t ViewHeight() override { return height_; }
+    bool Running() override { return running_; }
+    void SetRunning(bool running) override { running_ = running; }
+    int SpeedPosition() override { return 0; }
+    void ShowDrawnCount(std::int32_t) override {}
+    void Pump() override {}
+    void Wait(int) override {}
+    bool Closing() override { return false; }
+    bool Draws() override { return false; }
+    MeshRowsSink* MeshRows() override { return rows_; }
+
+private:
+    NullCanvas none_;
+    std::int32_t width_, height_;
+    MeshRowsSink* rows_;
+    bool running_ = false;
+};
+
+}  // namespace
+
+void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, std::int32_t height,
+                MeshRowsSink* rows) {
+    ReadingHost host(width, height, rows);
+    state.InputFile.OpenInput(path);
+    ShowCircles(state, host);
+}
+
+plotdata::WorldBox FileExtent(const std::string& path) { return *FileExtent(path, {}); }
+
+std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
+                                             const plotdata::TableOptions& reading) {
+    using Clock = std::chrono::steady_clock;
+    plotdata::WorldBox box;
+    auto asked = Clock::now();
+    const auto goOn = [&] {
+        if (!reading.Between || Clock::now() - asked < reading.BetweenEvery) return true;
+        const bool go = reading.Between();
+        asked = Clock::now();
+        return go;
+    };
+    try {
+        plotdata::TextReader reader;
+        reader.OpenInput(path);
+        const std::int32_t count = reader.ReadInteger();
+        reader.EndRecord();
+        std::int32_t i = 0;
+        for (; i < count && !reader.AtEnd(); ++i) {
+            const double x = reader.ReadReal(), y = reader.ReadReal(), r = reader.ReadReal();
+            reader.EndRecord();
+            box.Add(x, y, r);
+            if ((i & 1023) == 1023 && !goOn()) return std::nullopt;
+        }
+        if (i < count) box.Add(0, 0);  // the rest read as world (0, 0)
+        const std::int32_t n = reader.ReadInteger(), m = reader.ReadInteger();
+        reader.EndRecord();
+        if (n <= 0 || m <= 0) return box;
+        // The nodes, without the triangles that use them: a second read of a
+        // whole mesh would cost as much again, and a node no triangle uses
+        // is rare. Read in parts on every core, and not kept.
+        plotdata::RecordPosition at = reader.Position();
+        plotdata::TableReader nodes(reader.ReleaseFile(), reading);
+        const auto outcome =
+            nodes.ReadNodes(n, at, [&](const plotdata::WorldPoint* rows, std::size_t rowCount) {
+                for (std::size_t k = 0; k < rowCount; ++k) box.Add(rows[k].X, rows[k].Y);
+            });
+        if (outcome == plotdata::TableReader::Outcome::Stopped) return std::nullopt;
+    } catch (const std::exception&) {
+        // What could be read counts; the run itself will say what is wrong.
+    }
+    return box;
+}
+
+}  // namespace plotting

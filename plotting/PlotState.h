@@ -1,0 +1,61 @@
+// The state a plot run shares with the window: what it reads and what it has
+// drawn, kept to draw it again.
+#pragma once
+
+#include <cstdint>
+
+#include "ChunkedTable.h"
+#include "Scene.h"
+#include "plotdata/InputFile.h"
+#include "plotdata/TableReader.h"
+#include "plotdata/ViewMapping.h"
+
+namespace plotting {
+
+using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1
+
+// The state a plot run shares with the window, owned by the window.
+struct PlotState {
+    plotdata::TextReader InputFile;
+    plotdata::ViewMapping View;  // CenterX, CenterY, and the zoom and pan
+    std::int32_t CircleCount = 0;
+    std::int32_t MarkerRadius = 2;
+    std::int32_t DrawnCount = 0;
+
+    // The mesh in world units. When the file ends inside the node section,
+    // the nodes it no longer holds all read as world (0, 0); they are not
+    // stored, and MissingNode stands for every one of them.
+    plotdata::NodeTable Nodes;
+    plotdata::TriangleTable Triangles;
+    static constexpr WorldNode MissingNode{};
+
+    // What the latest run has drawn so far, to draw it again at another
+    // mapping: the size of its views, its circles, whether the last one got
+    // its dark rim, whether the mesh stage has begun drawing, and how many
+    // triangles it drew.
+    bool Drawn = false;
+    std::int32_t Width = 0, Height = 0;
+    ChunkedTable<Circle> Circles;
+    bool LastCircleRedrawn = false;
+    bool MeshBegun = false;
+    std::size_t TrianglesDrawn = 0;
+
+    // How the mesh tables of a file with more than ParallelFrom bytes left
+    // are read: in parts, on every core, while the window goes on handling its
+    // events. Smaller tables are read in order at once.
+    plotdata::TableOptions Reading;
+    std::uint64_t ParallelFrom = std::uint64_t{1} << 20;
+
+    // Serial of the latest run. A run started from a pump point of another
+    // supersedes it: the older run then leaves without touching the file or
+    // the views again.
+    std::uint64_t RunSerial = 0;
+};
+
+// A triangle's node by its number; past the nodes the file held, world (0, 0).
+inline const WorldNode& MeshNode(const PlotState& state, std::int32_t number) {
+    const auto row = static_cast<std::size_t>(number - 1);
+    return row < state.Nodes.size() ? state.Nodes[row] : PlotState::MissingNode;
+}
+
+}  // namespace plotting

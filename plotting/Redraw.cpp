@@ -1,0 +1,44 @@
+#include "Redraw.h"
+
+#include <cstddef>
+
+namespace plotting {
+
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
+               const std::function<bool()>& goOn) {
+    if (!state.Drawn) return;
+    constexpr std::size_t ShapesBetweenAsks = 1024;
+    const auto mayGoOn = [&](std::size_t i) {
+        return (i + 1) % ShapesBetweenAsks != 0 || !goOn || goOn();
+    };
+    PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
+    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
+        if (!mayGoOn(i)) return;
+    }
+    if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
+    if (!state.MeshBegun) return;
+    mesh.SetPenColor(clNone);
+    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+        const TriangleRow& t = state.Triangles[i];
+        DrawTriangle(mesh, state.View, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
+        if (!mayGoOn(i)) return;
+    }
+}
+
+plotdata::WorldBox DrawnExtent(const PlotState& state) {
+    plotdata::WorldBox box;
+    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        const Circle& c = state.Circles[i];
+        box.Add(c.X, c.Y, c.R);
+    }
+    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+        for (const std::int32_t node : state.Triangles[i]) {
+            const WorldNode& n = MeshNode(state, node);
+            box.Add(n.X, n.Y);
+        }
+    }
+    return box;
+}
+
+}  // namespace plotting
