@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QString>
 
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <stdexcept>
 
 #include "TempFiles.h"
+#include "platform/Drops.h"
 #include "platform/FileNames.h"
 #include "platform/SavedFile.h"
 #include "plotdata/LocatedError.h"
@@ -238,6 +241,27 @@ TEST(FileNamesTest, EveryByteOfANameComesBack) {
         if (c.utf8) {
             EXPECT_EQ(name, QString::fromUtf8(c.bytes));
         }
+    }
+}
+
+// A file dropped from a file manager comes as an address: its name's bytes
+// come back from it, UTF-8 or not.
+TEST(FileNamesTest, DroppedFilesKeepTheirBytes) {
+    const struct {
+        const char* address;
+        const char* bytes;
+    } cases[] = {
+        {"file:///tmp/plain.ini", "/tmp/plain.ini"},
+        {"file:///tmp/Gr%C3%B6%C3%9Fe%20a.ini", "/tmp/Gr\xc3\xb6\xc3\x9f" "e a.ini"},
+        {"file:///tmp/%FF-%E9.ini", "/tmp/\xff-\xe9.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded(c.address)});
+        const QStringList files = platform::DroppedFiles(&data);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(platform::SystemName(files[0]), c.bytes);
     }
 }
 
