@@ -3,10 +3,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-
 #include <memory>
+
 #include "Runtime.h"
 #include "plotdata/LocatedError.h"
+#include "plotdata/Utf8.h"
 
 #ifdef Q_OS_WIN
 #include "ConsoleWin32.h"
@@ -50,7 +51,8 @@ void PrintError(const std::exception& error, int& argc, char** argv) {
     QString lines = ErrorBoxText(QString::fromUtf8(error.what())) + QLatin1Char('\n');
     if (const auto* located = dynamic_cast<const plotdata::LocatedError*>(&error)) {
         if (!located->Where().empty()) {
-            lines += QString::fromStdString(located->Where()) + QLatin1Char('\n');
+            lines += QString::fromStdString(plotdata::ShownBytes(located->Where())) +
+                     QLatin1Char('\n');
         }
     }
     PrintAnswer(QString(), lines, argc, argv);

@@ -3,33 +3,13 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "plotdata/Utf8.h"
+
 namespace platform {
 
 namespace {
 
 constexpr char16_t Escape = 0xDC00;
-
-// The length of the UTF-8 sequence that starts at `at`, or 0 when the bytes
-// there are not one (overlong forms, surrogates and values beyond U+10FFFF
-// included).
-std::size_t Utf8Length(const std::string& bytes, std::size_t at, char32_t& value) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80) {
-        value = lead;
-        return 1;
-    }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || at + length > bytes.size()) return 0;
-    value = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        value = value << 6 | (byte(at + i) & 0x3F);
-    }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    return length;
-}
 
 }  // namespace
 
@@ -38,7 +18,7 @@ QString DecodeName(const std::string& bytes) {
     name.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::size_t at = 0; at < bytes.size();) {
         char32_t value = 0;
-        const std::size_t length = Utf8Length(bytes, at, value);
+        const std::size_t length = plotdata::DecodeUtf8(bytes, at, value);
         if (length == 0) {
             name += QChar(static_cast<char16_t>(Escape + static_cast<unsigned char>(bytes[at])));
             ++at;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "plotdata/LocatedError.h"
+#include "plotdata/Utf8.h"
 
 namespace platform {
 
@@ -65,7 +66,7 @@ void ShowException(const QString& message, const QString& where) {
 void ShowException(const std::exception& error) {
     QString where;
     if (const auto* located = dynamic_cast<const plotdata::LocatedError*>(&error)) {
-        where = QString::fromStdString(located->Where());
+        where = QString::fromStdString(plotdata::ShownBytes(located->Where()));
     }
     ShowException(QString::fromUtf8(error.what()), where);
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -42,7 +43,7 @@ void WriteWholeFile(const QString& path, const QString& what,
     const auto failed = [&](const QString& reason) {
         return plotdata::LocatedError(
             QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
-            QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+            "File: " + SystemName(path));
     };
     // Qt's file classes would write a file of another name.
     if (!QtCanName(path)) throw failed(QStringLiteral("its name is not valid UTF-8"));
@@ -99,8 +100,10 @@ void WriteWholeFile(const QString& path, const QString& what,
 void WriteStandardOutput(const QString& what,
                          const std::function<void(const ByteWriter&)>& produce) {
     const auto failed = [&] {
-        return std::runtime_error(
-            QStringLiteral("Cannot write the %1 to standard output").arg(what).toStdString());
+        const std::string reason = std::generic_category().message(errno);
+        return std::runtime_error(QStringLiteral("Cannot write the %1 to standard output: %2")
+                                      .arg(what, QString::fromStdString(reason))
+                                      .toStdString());
     };
     produce([&](const char* data, std::size_t size) {
         if (std::fwrite(data, 1, size, stdout) != size) throw failed();
@@ -118,7 +121,7 @@ void WritePicture(const QImage& picture, const QString& path) {
     if (!writer.write(picture)) {
         throw plotdata::LocatedError(
             QStringLiteral("Cannot save the picture: %1").arg(writer.errorString()).toStdString(),
-            QStringLiteral("File: %1").arg(QDir::toNativeSeparators(path)).toStdString());
+            "File: " + SystemName(path));
     }
     WriteWholeFile(path, QStringLiteral("picture"),
                    [&](const ByteWriter& write) { write(encoded.constData(), encoded.size()); });

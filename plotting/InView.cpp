@@ -55,6 +55,14 @@ public:
         reached_ = Side(x0, y0, x1, y1) || Side(x1, y1, x2, y2) || Side(x2, y2, x0, y0);
     }
 
+    // A side of a triangle with a corner out of reach, cut short on its way.
+    void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override {
+        if (x0 == x1 && y0 == y1) return;  // no pixel
+        drawn_ = true;
+        if (reached_ || right_ < 0 || bottom_ < 0) return;
+        reached_ = Side(x0, y0, x1, y1);
+    }
+
 private:
     // Whether the segment reaches the view's rectangle: the part of it within
     // the rectangle's bounds along x, then along y, is not empty.

@@ -150,6 +150,30 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--scale is a number from 1 to 8."},
+        {"render, a format Qt does not write",
+         {"velmora", "--render", "a.ini", "-o", "a.xyz"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--render writes SVG, PDF or a picture format Qt writes (PNG, JPEG, BMP, ...), not .xyz."},
+        {"render, too large",
+         {"velmora", "--render", "a.ini", "--size", "20000x20000", "--scale", "2", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--size 20000x20000 at --scale 2 makes a picture of 40000x40000 pixels"},
+        {"render, as large as a vector picture likes",
+         {"velmora", "--render", "a.ini", "--size", "20000x20000", "--scale", "8", "-o", "a.svg"},
+         Before,
+         false,
+         -1,
+         "a.ini",
+         "",
+         ""},
         {"view without render",
          {"velmora", "a.ini", "--view", "mesh"},
          Before,
@@ -342,9 +366,13 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
     const auto refused =
         RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o $'\\xff.vtu'", folder);
     EXPECT_EQ(std::get<0>(refused), 1);
-    EXPECT_TRUE(std::get<2>(refused).startsWith("Cannot save the data: its name is not valid "
-                                                "UTF-8.\n"))
-        << std::get<2>(refused).toStdString();
+    EXPECT_EQ(std::get<2>(refused),
+              "Cannot save the data: its name is not valid UTF-8.\nFile: \\xFF.vtu\n");
+    // A name in a message shows the bytes that are not UTF-8.
+    const auto missing =
+        RunThroughShell(VELMORA_PROGRAM, "--export $'\\xff-missing.ini' -o m.vtu", folder);
+    EXPECT_EQ(std::get<0>(missing), 1);
+    EXPECT_EQ(std::get<2>(missing), "File not found.\nFile: \\xFF-missing.ini\n");
     std::set<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         written.insert(entry.path().filename().string());
@@ -519,12 +547,14 @@ TEST(CommandLineTest, RenderingWithinTheMemory) {
     } cases[] = {
         {{"--size", "5000x5000", "--scale", "8"},
          2,
-         "--size 5000x5000 at --scale 8 makes a picture of 40000x40000 pixels; --render makes "
-         "at most 536870911 (2 GiB at 4 bytes a pixel).\n"},
+         "velmora: --size 5000x5000 at --scale 8 makes a picture of 40000x40000 pixels; "
+         "--render makes at most 536870911 (2 GiB at 4 bytes a pixel).\n"
+         "Try 'velmora --help'.\n"},
         {{"--size", "20000x20000", "--scale", "1.2"},
          2,
-         "--size 20000x20000 at --scale 1.2 makes a picture of 24000x24000 pixels; --render "
-         "makes at most 536870911 (2 GiB at 4 bytes a pixel).\n"},
+         "velmora: --size 20000x20000 at --scale 1.2 makes a picture of 24000x24000 pixels; "
+         "--render makes at most 536870911 (2 GiB at 4 bytes a pixel).\n"
+         "Try 'velmora --help'.\n"},
         {{"--size", "20000x20000"},
          1,
          "Out of memory.\nThe picture of 20000x20000 pixels takes 1600 MB\n"},

@@ -422,6 +422,20 @@ TEST_F(PlotRunTest, DataInTheViewOrOutsideIt) {
         EXPECT_EQ(plotting::DataInView(s, 1), c.centers);
         EXPECT_EQ(plotting::DataInView(s, 2), c.mesh);
     }
+    // Zoomed far in, a side to a corner beyond reach is drawn as a line of
+    // its own: through the view, or far from it.
+    const struct {
+        const char* file;
+        InView mesh;
+    } far[] = {{"0\n3 1\n1 0\n1000 0\n1 1000\n1 2 3\n", Shown},
+               {"0\n3 1\n1 5\n1000 5\n1 1000\n1 2 3\n", Outside}};
+    for (const auto& c : far) {
+        SCOPED_TRACE(c.file);
+        PlotState s;
+        plotting::ReadAsARun(dir.Write("far.ini", c.file), s, 100, 80);
+        s.View.ZoomAbout(1e12, 50, 40);
+        EXPECT_EQ(plotting::DataInView(s, 2), c.mesh);
+    }
 }
 
 // A read of the tables that lasts shows the host busy once 0.3 s have gone,

@@ -2,6 +2,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <cmath>
 
 CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stage,
                              bool displayReachable) {
@@ -139,6 +142,31 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
             return result;
         }
         result.RenderScale = ratio;
+    }
+    // Raster pictures in a format Qt writes, and of a size a picture in
+    // memory can have: told before the file is read or anything is made.
+    const QString suffix = QFileInfo(result.ExportTo).suffix().toLower();
+    const bool vector = suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf");
+    if (!vector && result.ExportTo != QStringLiteral("-") && !suffix.isEmpty() &&
+        !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
+        usageError(QStringLiteral("--render writes SVG, PDF or a picture format Qt writes "
+                                  "(PNG, JPEG, BMP, ...), not .%1.")
+                       .arg(suffix));
+        return result;
+    }
+    const auto pixels = [&](int viewPixels) {
+        return static_cast<std::int64_t>(std::ceil(viewPixels * result.RenderScale));
+    };
+    const std::int64_t width = pixels(result.RenderWidth), height = pixels(result.RenderHeight);
+    if (!vector && width * height > MaxPicturePixels) {
+        usageError(QStringLiteral("--size %1x%2 at --scale %3 makes a picture of %4x%5 pixels; "
+                                  "--render makes at most %6 (2 GiB at 4 bytes a pixel).")
+                       .arg(result.RenderWidth)
+                       .arg(result.RenderHeight)
+                       .arg(result.RenderScale)
+                       .arg(width)
+                       .arg(height)
+                       .arg(MaxPicturePixels));
     }
     return result;
 }

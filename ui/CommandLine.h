@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <optional>
 
 struct CommandLine {
@@ -31,6 +32,11 @@ struct CommandLine {
     // out the ones Qt knows.
     bool LeftToQt = false;
 };
+
+// The most pixels a raster picture of --render has: at 4 bytes a pixel, its
+// bytes fit in 2^31 - 1, what a QImage can hold on every system (on a 32-bit
+// one its sizes are 32-bit numbers).
+inline constexpr std::int64_t MaxPicturePixels = ((std::int64_t{1} << 31) - 1) / 4;
 
 // When the arguments are read.
 enum class CommandLineStage {

@@ -25,34 +25,10 @@
 
 namespace {
 
-// The most pixels a raster picture of --render has: at 4 bytes a pixel, its
-// bytes fit in 2^31 - 1, what a QImage can hold on every system (on a 32-bit
-// one its sizes are 32-bit numbers).
-constexpr std::int64_t MaxPicturePixels = ((std::int64_t{1} << 31) - 1) / 4;
-
 // The size of the picture in its own pixels, as the canvas makes it.
 QSize PicturePixels(int width, int height, double scale) {
     return {static_cast<int>(std::ceil(width * scale)),
             static_cast<int>(std::ceil(height * scale))};
-}
-
-// The usage mistake of a raster picture too large to make; empty for one
-// that can be made.
-QString TooLarge(const CommandLine& command) {
-    if (IsVectorPicture(command.ExportTo)) return {};
-    const QSize pixels =
-        PicturePixels(command.RenderWidth, command.RenderHeight, command.RenderScale);
-    const std::int64_t count = std::int64_t{pixels.width()} * pixels.height();
-    if (count <= MaxPicturePixels) return {};
-    return QStringLiteral(
-               "--size %1x%2 at --scale %3 makes a picture of %4x%5 pixels; --render "
-               "makes at most %6 (2 GiB at 4 bytes a pixel).\n")
-        .arg(command.RenderWidth)
-        .arg(command.RenderHeight)
-        .arg(command.RenderScale)
-        .arg(pixels.width())
-        .arg(pixels.height())
-        .arg(MaxPicturePixels);
 }
 
 plotdata::LocatedError OutOfMemory(QSize pixels) {
@@ -68,11 +44,6 @@ plotdata::LocatedError OutOfMemory(QSize pixels) {
 }  // namespace
 
 int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
-    // Refused before the file is read or anything is made.
-    if (const QString mistake = TooLarge(command); !mistake.isEmpty()) {
-        platform::PrintAnswer(QString(), mistake, argc, argv);
-        return 2;
-    }
     try {
         const int width = command.RenderWidth, height = command.RenderHeight;
         plotting::PlotState state;
