@@ -10,7 +10,8 @@
 //
 // The calling thread only joins the parts up; while it waits for them it
 // asks its `Between` function every few milliseconds, which is where a
-// window handles its events.
+// window handles its events. How it and the workers share the work is told
+// once, at TableReading in TableReader.cpp.
 #pragma once
 
 #include <array>
