@@ -469,44 +469,13 @@ std::string TokenProblem(const char* first, const char* last, bool integerField)
     return "is not a number";
 }
 
-namespace {
-
-// Characters that show as nothing, or as a blank where none can be (blanks
-// of code 32 and below end a token): controls, spaces other than the plain
-// one, joiners, marks of direction, the byte-order mark, selectors of
-// variants, tags.
-bool Invisible(char32_t c) {
-    return (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
-           c == 0x1160 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
-           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
-           c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
-           (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
-}
-
-
-}  // namespace
-
 std::string QuotedToken(const std::string& token) {
     constexpr std::size_t Shown = 40;
     std::string quoted;
     std::size_t characters = 0;
     for (std::size_t i = 0; i < token.size();) {
         if (++characters > Shown) return quoted + "\xE2\x80\xA6";  // an ellipsis
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(token, i, code);
-        if (length == 0) {
-            quoted += "\\x";
-            AppendHex(quoted, static_cast<unsigned char>(token[i]), 2);
-            ++i;
-            continue;
-        }
-        if (Invisible(code)) {
-            quoted += code > 0xFFFF ? "\\U" : "\\u";
-            AppendHex(quoted, static_cast<std::uint32_t>(code), code > 0xFFFF ? 8 : 4);
-        } else {
-            quoted.append(token, i, length);
-        }
-        i += length;
+        AppendShown(quoted, token, i, true);
     }
     return quoted;
 }

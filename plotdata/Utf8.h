@@ -43,21 +43,44 @@ inline void AppendHex(std::string& text, std::uint32_t value, int digits) {
     for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text += Hex[value >> shift & 0xF];
 }
 
+// Characters that show as nothing, or as a blank where none can be (blanks
+// of code 32 and below end a token): controls, spaces other than the plain
+// one, joiners, marks of direction, the byte-order mark, selectors of
+// variants, tags.
+inline bool Invisible(char32_t c) {
+    return (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F ||
+           c == 0x1160 || c == 0x1680 || c == 0x180E || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x206F) || c == 0x3000 ||
+           c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// One character of `text` from `at` on, as a user is shown it, appended to
+// `shown`: as it is, or, where the bytes there are no UTF-8, one byte as
+// \xNN; with `invisible`, a character that shows as nothing as \uXXXX (or
+// \UXXXXXXXX). `at` moves on past it.
+inline void AppendShown(std::string& shown, const std::string& text, std::size_t& at,
+                        bool invisible) {
+    char32_t code = 0;
+    const std::size_t length = DecodeUtf8(text, at, code);
+    if (length == 0) {
+        shown += "\\x";
+        AppendHex(shown, static_cast<unsigned char>(text[at]), 2);
+        ++at;
+    } else if (invisible && Invisible(code)) {
+        shown += code > 0xFFFF ? "\\U" : "\\u";
+        AppendHex(shown, static_cast<std::uint32_t>(code), code > 0xFFFF ? 8 : 4);
+        at += length;
+    } else {
+        shown.append(text, at, length);
+        at += length;
+    }
+}
+
 // `text` as it is where it is UTF-8; each byte that is not, as \xNN.
 inline std::string ShownBytes(const std::string& text) {
     std::string shown;
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t code = 0;
-        const std::size_t length = DecodeUtf8(text, i, code);
-        if (length == 0) {
-            shown += "\\x";
-            AppendHex(shown, static_cast<unsigned char>(text[i]), 2);
-            ++i;
-            continue;
-        }
-        shown.append(text, i, length);
-        i += length;
-    }
+    for (std::size_t at = 0; at < text.size();) AppendShown(shown, text, at, false);
     return shown;
 }
 
