@@ -124,7 +124,7 @@ namespace {
 std::int64_t ScaledBy(double value, double origin, double scale) {
     const double product = (value - origin) * scale;
     if (std::isnan(product)) return 0;
-    if (std::fabs(product) < 2251799813685248.0) {  // 2^51
+    if (std::fabs(product) < ViewMapping::NearProduct) {
         return static_cast<std::int64_t>(NearestWhole(product));
     }
     // Far out: doubles from 2^52 on are whole already.

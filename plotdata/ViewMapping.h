@@ -157,6 +157,31 @@ struct ViewMapping {
         const std::int64_t x = p.X - CenterX - PanX, y = p.Y - CenterY - PanY;
         return x > -reach && x < reach && y > -reach && y < reach;
     }
+    // For a zoomed view (not only panned): the three corners of a triangle as WidePointToView
+    // maps them, when every one lies near the centre (within 2^51 pixels,
+    // well within reach), where the rounding is plain; false when one does
+    // not, or is not a number (they are then to be mapped one by one). The
+    // quick way of a big mesh drawn again at a new zoom.
+    bool NearCornersToView(double ax, double ay, double bx, double by, double cx, double cy,
+                           WidePoint (&corners)[3]) const {
+        if (DesignedScale()) return false;  // its own rounding, in extended reals
+        const double px[3] = {(ax - WorldX) * Scale, (bx - WorldX) * Scale, (cx - WorldX) * Scale};
+        const double py[3] = {(ay - WorldY) * Scale, (by - WorldY) * Scale, (cy - WorldY) * Scale};
+        bool near = true;
+        for (int i = 0; i < 3; ++i) {
+            near &= std::fabs(px[i]) < NearProduct;
+            near &= std::fabs(py[i]) < NearProduct;
+        }
+        if (!near) return false;
+        for (int i = 0; i < 3; ++i) {
+            corners[i] = {static_cast<std::int64_t>(NearestWhole(px[i])) + CenterX + PanX,
+                          CenterY + PanY - static_cast<std::int64_t>(NearestWhole(py[i]))};
+        }
+        return true;
+    }
+    // Zoomed products below this are rounded plainly (NearestWhole).
+    static constexpr double NearProduct = 2251799813685248.0;  // 2^51
+
     // The ends of the line between two world points; an end that lies
     // beyond reach is moved along the line to within half of it, so that the
     // line keeps its slope rather than bending to where its end is clamped.

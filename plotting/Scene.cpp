@@ -64,6 +64,10 @@ void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNo
         mesh.Triangle(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
         return;
     }
+    if (plotdata::WidePoint p[3]; view.NearCornersToView(a.X, a.Y, b.X, b.Y, c.X, c.Y, p)) {
+        mesh.WideTriangle(p[0].X, p[0].Y, p[1].X, p[1].Y, p[2].X, p[2].Y);
+        return;
+    }
     const plotdata::WidePoint pa = view.WidePointToView(a.X, a.Y);
     const plotdata::WidePoint pb = view.WidePointToView(b.X, b.Y);
     const plotdata::WidePoint pc = view.WidePointToView(c.X, c.Y);

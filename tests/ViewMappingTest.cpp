@@ -363,6 +363,35 @@ TEST(ViewMappingTest, FarPositionsAndLinesFromBeyondReach) {
     EXPECT_EQ(to.Y, 328);
 }
 
+// The quick mapping of a redrawn triangle's corners is the mapping of each
+// corner, at every zoom and pan, or declines: at the designed scale, and for
+// corners far out or not numbers.
+TEST(ViewMappingTest, NearCornersAreMappedAsEachCorner) {
+    std::mt19937_64 random(20261215);
+    std::uniform_real_distribution<double> exponent(-12, 12), unit(-1, 1);
+    for (int round = 0; round < 2000; ++round) {
+        ViewMapping view;
+        view.SetCenter(689, 657);
+        if (round % 7 != 0) view.ZoomAbout(std::pow(10.0, exponent(random)), 300, 200);
+        if (round % 3 == 0) view.Pan(static_cast<std::int64_t>(unit(random) * 1e6), 17);
+        const double spread = std::pow(10.0, exponent(random));
+        double xy[6];
+        for (double& v : xy) v = 1 + unit(random) * spread;
+        if (round % 11 == 0) xy[round % 6] = std::numeric_limits<double>::quiet_NaN();
+        plotdata::WidePoint corners[3];
+        if (!view.NearCornersToView(xy[0], xy[1], xy[2], xy[3], xy[4], xy[5], corners)) {
+            EXPECT_TRUE(view.DesignedScale() || round % 11 == 0 ||
+                        std::fabs((spread + 1) * view.Scale) >= ViewMapping::NearProduct / 2)
+                << round;
+            continue;
+        }
+        EXPECT_FALSE(view.DesignedScale());
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(corners[i], view.WidePointToView(xy[2 * i], xy[2 * i + 1])) << round;
+        }
+    }
+}
+
 TEST(ViewMappingTest, ZoomKeepsThePointUnderThePointer) {
     ViewMapping view;
     view.SetCenter(689, 657);
