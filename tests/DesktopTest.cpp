@@ -384,6 +384,9 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
 // Some containers and chroots have no /proc: the program starts, saves and
 // exports all the same.
 TEST(CommandLineTest, NoProcFileSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime reads /proc itself; the normal build runs this test";
+#endif
     if (::geteuid() != 0) GTEST_SKIP() << "hiding /proc takes a mount namespace, made as root";
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
