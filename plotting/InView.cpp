@@ -90,13 +90,8 @@ private:
 
 InView DataInView(const PlotState& state, int view) {
     ReachCanvas reach(state.Width, state.Height);
-    NullCanvas none;
-    const auto slot = [&](int i) -> Canvas& {
-        if (i == view) return reach;
-        return none;
-    };
     // Asked every thousand shapes or so: one shape in view is enough.
-    DrawAgain(state, slot(0), slot(1), slot(2), [&] { return !reach.Reached(); });
+    DrawAgain(state, view, reach, [&] { return !reach.Reached(); });
     if (reach.Reached()) return InView::Shown;
     return reach.Drawn() ? InView::Outside : InView::NoData;
 }

@@ -26,6 +26,16 @@ void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas&
     }
 }
 
+void DrawAgain(const PlotState& state, int view, Canvas& canvas,
+               const std::function<bool()>& goOn) {
+    NullCanvas none;
+    const auto slot = [&](int i) -> Canvas& {
+        if (i == view) return canvas;
+        return none;
+    };
+    DrawAgain(state, slot(0), slot(1), slot(2), goOn);
+}
+
 plotdata::WorldBox DrawnExtent(const PlotState& state) {
     plotdata::WorldBox box;
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {

@@ -14,6 +14,9 @@ namespace plotting {
 // every thousand shapes or so; when it says no, the drawing ends there.
 void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
                const std::function<bool()>& goOn = {});
+// The same for one view alone (0 circles, 1 centres, 2 mesh) on `canvas`.
+void DrawAgain(const PlotState& state, int view, Canvas& canvas,
+               const std::function<bool()>& goOn = {});
 
 // What the latest run has drawn so far: its circles with their rims, their
 // centres, and the nodes of the triangles drawn.

@@ -6,6 +6,13 @@
 #include <QImageWriter>
 #include <cmath>
 
+#include "PictureActions.h"
+
+QSize RenderPixels(const CommandLine& command) {
+    return {static_cast<int>(std::ceil(command.RenderWidth * command.RenderScale)),
+            static_cast<int>(std::ceil(command.RenderHeight * command.RenderScale))};
+}
+
 CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stage,
                              bool displayReachable) {
     QCommandLineParser parser;
@@ -146,7 +153,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     // Raster pictures in a format Qt writes, and of a size a picture in
     // memory can have: told before the file is read or anything is made.
     const QString suffix = QFileInfo(result.ExportTo).suffix().toLower();
-    const bool vector = suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf");
+    const bool vector = IsVectorPicture(result.ExportTo);
     if (!vector && result.ExportTo != QStringLiteral("-") && !suffix.isEmpty() &&
         !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
         usageError(QStringLiteral("--render writes SVG, PDF or a picture format Qt writes "
@@ -154,10 +161,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                        .arg(suffix));
         return result;
     }
-    const auto pixels = [&](int viewPixels) {
-        return static_cast<std::int64_t>(std::ceil(viewPixels * result.RenderScale));
-    };
-    const std::int64_t width = pixels(result.RenderWidth), height = pixels(result.RenderHeight);
+    const QSize pixels = RenderPixels(result);
+    const std::int64_t width = pixels.width(), height = pixels.height();
     if (!vector && width * height > MaxPicturePixels) {
         usageError(QStringLiteral("--size %1x%2 at --scale %3 makes a picture of %4x%5 pixels; "
                                   "--render makes at most %6 (2 GiB at 4 bytes a pixel).")

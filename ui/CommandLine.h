@@ -1,6 +1,7 @@
 // The program's command line: velmora [--help] [--version] [FILE].
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,6 +38,10 @@ struct CommandLine {
 // bytes fit in 2^31 - 1, what a QImage can hold on every system (on a 32-bit
 // one its sizes are 32-bit numbers).
 inline constexpr std::int64_t MaxPicturePixels = ((std::int64_t{1} << 31) - 1) / 4;
+
+// The size in pixels of --render's raster picture: the view's size times
+// the scale, each rounded up, as the picture is made.
+QSize RenderPixels(const CommandLine& command);
 
 // When the arguments are read.
 enum class CommandLineStage {

@@ -16,18 +16,19 @@
 void ExportData(const QString& out, const plotting::PlotState& state,
                 const std::function<void(plotting::MeshRowsSink*)>& read) {
     const QString what = QStringLiteral("data");
+    const auto whole = [&](const platform::ByteWriter& write) {
+        plotting::WriteVtkFile(state, write);
+    };
+    // Where the bytes go out as they come, nothing goes before the whole file
+    // has been read.
     if (out == QStringLiteral("-")) {
-        if (read) read(nullptr);  // nothing goes out before the whole file has been read
-        platform::WriteStandardOutput(what, [&](const platform::ByteWriter& write) {
-            plotting::WriteVtkFile(state, write);
-        });
+        if (read) read(nullptr);
+        platform::WriteStandardOutput(what, whole);
         return;
     }
     if (!read || platform::WrittenAsItComes(out)) {
         if (read) read(nullptr);
-        platform::WriteWholeFile(out, what, [&](const platform::ByteWriter& write) {
-            plotting::WriteVtkFile(state, write);
-        });
+        platform::WriteWholeFile(out, what, whole);
         return;
     }
     // A file that turns out broken leaves nothing.

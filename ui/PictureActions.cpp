@@ -31,12 +31,7 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
     platform::WriteWholeFile(
         path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
             plotting::VectorCanvas picture(format, state.Width, state.Height, write);
-            plotting::NullCanvas none;
-            const auto slot = [&](int i) -> plotting::Canvas& {
-                if (i == view) return picture;
-                return none;
-            };
-            plotting::DrawAgain(state, slot(0), slot(1), slot(2));
+            plotting::DrawAgain(state, view, picture);
             picture.Finish();
         });
 }

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -22,14 +21,7 @@
 #include "plotting/Redraw.h"
 #include "plotting/VectorCanvas.h"
 
-
 namespace {
-
-// The size of the picture in its own pixels, as the canvas makes it.
-QSize PicturePixels(int width, int height, double scale) {
-    return {static_cast<int>(std::ceil(width * scale)),
-            static_cast<int>(std::ceil(height * scale))};
-}
 
 plotdata::LocatedError OutOfMemory(QSize pixels) {
     const double megabytes = 4.0 * pixels.width() * pixels.height() / 1e6;
@@ -77,16 +69,11 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         // are not made.
         platform::ImageCanvas view([=] { return QSize(width, height); },
                                    [&] { return command.RenderScale; });
-        plotting::NullCanvas none;
-        const auto slot = [&](int i) -> plotting::Canvas& {
-            if (i == index) return view;
-            return none;
-        };
         // A picture that cannot be made is asked for again by every shape
         // until the drawing ends here.
-        plotting::DrawAgain(state, slot(0), slot(1), slot(2), [&] { return view.HasPicture(); });
+        plotting::DrawAgain(state, index, view, [&] { return view.HasPicture(); });
         if (!view.HasPicture())
-            throw OutOfMemory(PicturePixels(width, height, command.RenderScale));
+            throw OutOfMemory(RenderPixels(command));
         const QImage& picture = view.Picture();
         if (command.ExportTo == QStringLiteral("-")) {
             QByteArray encoded;
