@@ -40,9 +40,26 @@ void ImageView::EndPreview() {
     update();
 }
 
+void ImageView::SetMark(std::function<QPainterPath()> outline) {
+    mark_ = std::move(outline);
+    update();
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     if (!canvas_.HasPicture()) return;
     QPainter painter(this);
+    PaintPicture(painter, event->rect());
+    if (mark_) {
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor::fromRgb(MarkColor), MarkWidth, Qt::SolidLine, Qt::RoundCap,
+                            Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(mark_());
+    }
+}
+
+void ImageView::PaintPicture(QPainter& painter, const QRect& dirty) {
     if (previewing_) {
         painter.fillRect(rect(), Qt::white);
         painter.translate(previewOffset_);
@@ -50,7 +67,7 @@ void ImageView::paintEvent(QPaintEvent* event) {
         painter.drawImage(QPointF(), canvas_.ShownPicture());
         return;
     }
-    const QRect area = event->rect() & QRect(QPoint(), canvas_.ViewSize());
+    const QRect area = dirty & QRect(QPoint(), canvas_.ViewSize());
     const QImage& picture = canvas_.Picture();
     const qreal ratio = picture.devicePixelRatio();
     if (ratio == 1) {

@@ -5,7 +5,9 @@
 // shows the last one moved and scaled as a preview.
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
+#include <functional>
 
 #include "ImageCanvas.h"
 
@@ -27,6 +29,15 @@ public:
     // Shows the new picture once it is complete.
     void EndPreview();
     bool Previewing() const { return previewing_; }
+
+    // An outline over the picture, never on its canvas, in a colour the
+    // picture never has: `outline` gives it in the view's pixels at every
+    // paint, so that it follows the picture as it moves. An empty function
+    // shows none.
+    static constexpr QRgb MarkColor = 0xFF8C00;
+    static constexpr int MarkWidth = 2;
+    void SetMark(std::function<QPainterPath()> outline);
+    bool HasMark() const { return static_cast<bool>(mark_); }
 
 signals:
     // A press and release of the left button that moved less than the
@@ -55,6 +66,9 @@ private:
     bool previewing_ = false;
     double previewScale_ = 1;
     QPointF previewOffset_;
+    std::function<QPainterPath()> mark_;
+
+    void PaintPicture(QPainter& painter, const QRect& area);
 };
 
 }  // namespace platform

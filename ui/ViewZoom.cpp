@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QSettings>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/FileNames.h"
@@ -120,6 +121,15 @@ void ViewZoom::FitToData() {
     plotdata::ViewMapping mapping = state_.View;
     const QSize size = ViewSize();
     mapping.FitTo(plotting::DrawnExtent(state_), size.width(), size.height(), FitMargin);
+    Apply(mapping);
+}
+
+void ViewZoom::ShowAt(double worldX, double worldY, double scale) {
+    plotdata::ViewMapping mapping = state_.View;
+    mapping.Scale = std::clamp(scale, plotdata::MinScale, plotdata::MaxScale);
+    mapping.WorldX = worldX;
+    mapping.WorldY = worldY;
+    mapping.PanX = mapping.PanY = 0;
     Apply(mapping);
 }
 

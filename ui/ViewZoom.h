@@ -49,6 +49,9 @@ public:
     void PanBy(QPoint delta);
     void ShowDesigned();
     void FitToData();
+    // Centres the world point (x, y) at `scale` view pixels a unit (within
+    // the limits).
+    void ShowAt(double worldX, double worldY, double scale);
 
     // Draws the views again at the current mapping; while the picture of a
     // big mesh is being made, the last one is shown moved and scaled, and

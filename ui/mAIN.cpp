@@ -23,6 +23,8 @@
 
 #include "AboutUnit.h"
 #include "DataExport.h"
+#include "ElementTip.h"
+#include "GoToAction.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "Render.h"
@@ -201,6 +203,11 @@ void TForm1::BuildPictureActions() {
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
     Pictures->AddMenuActions({Exporter->ExportAction()});
     Pictures->AddMenuActions(Zoom->MenuActions());
+    Tips = new ElementTip(this, state_, {Image1, Image2, Image3});
+    Finder = new GoToAction(
+        this, state_, *Zoom, {Image1, Image2, Image3}, [this] { return ItemIndex(); },
+        [this](int view) { SetItemIndex(view); });
+    Pictures->AddMenuActions({Finder->Action()});
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

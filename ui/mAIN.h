@@ -12,6 +12,8 @@
 #include "plotting/PlotRun.h"
 
 class DataExport;
+class ElementTip;
+class GoToAction;
 class OpenDialog;
 class PictureActions;
 class ViewZoom;
@@ -56,6 +58,10 @@ public:
     ViewZoom* Zoom;
     // The data of the last run, into a file for ParaView.
     DataExport* Exporter;
+    // What a view shows under the pointer, as its tool tip.
+    ElementTip* Tips;
+    // Go To an element by its number, or a world point.
+    GoToAction* Finder;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
