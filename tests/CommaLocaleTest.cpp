@@ -10,13 +10,17 @@
 #include <QLocale>
 #include <QProcess>
 #include <QSlider>
+#include <QToolTip>
 
 #include <algorithm>
 #include <clocale>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "WindowFixture.h"
+#include "ui/GoToAction.h"
 
 namespace {
 
@@ -90,6 +94,57 @@ TEST_F(CommaLocaleTest, TheReadoutShowsTheUsersSeparatorOnce) {
         EXPECT_EQ(form->XEdit->text().toStdString(), c.x);
         EXPECT_EQ(form->YEdit->text().toStdString(), c.y);
     }
+}
+
+// The tool tip names numbers with the user's separator, pairs kept apart by
+// a semicolon; Go To reads them so.
+TEST_F(CommaLocaleTest, TheToolTipAndGoToUseTheUsersSeparator) {
+    form->TrackBar1->setValue(0);
+    const auto tip = [](QWidget* view, QPoint at) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        QHelpEvent rest(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QCoreApplication::sendEvent(view, &rest);
+        return QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+    };
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    EXPECT_EQ(tip(form->Image1, {419, 290}), "Circle 2: centre (1,5; 0,25), radius 0,3");
+    form->SetItemIndex(2);
+    EXPECT_EQ(tip(form->Image3, {375, 388}), "Node 3: (1,2; -0,4)");
+
+    std::vector<std::string> messages;
+    const struct {
+        const char* text;
+        double x, y;
+    } points[] = {{"1,5; 0,25", 1.5, 0.25},
+                  {"1,5 -0,25", 1.5, -0.25},
+                  {"(1,2; -0,4)", 1.2, -0.4},
+                  {"2.5 0.5", 2.5, 0.5}};
+    for (const auto& p : points) {
+        SCOPED_TRACE(p.text);
+        form->Finder->SetAnswerer([&, asked = false](const QString& message) mutable {
+            if (!message.isEmpty()) messages.push_back(message.toStdString());
+            return std::exchange(asked, true) ? std::nullopt
+                                              : std::optional<QString>(QString(p.text));
+        });
+        form->Finder->Action()->trigger();
+        EXPECT_EQ(form->State().View.WorldX, p.x);
+        EXPECT_EQ(form->State().View.WorldY, p.y);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    form->Finder->SetAnswerer([&, asked = false](const QString& message) mutable {
+        if (!message.isEmpty()) messages.push_back(message.toStdString());
+        return std::exchange(asked, true) ? std::nullopt : std::optional<QString>("1,5, 0,25");
+    });
+    form->Finder->Action()->trigger();
+    EXPECT_EQ(messages, std::vector<std::string>{
+                            "Type circle, node or triangle and a number, or a point x; y."});
+
+    Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
+    form->SetItemIndex(0);
+    const plotdata::ViewPoint first = form->State().View.PointToView(-0.941176, -1.793182);
+    EXPECT_EQ(tip(form->Image1, {first.X, first.Y}),
+              "Circle 1: centre (-0,941176; -1,793182), radius 0,258824");
 }
 
 // Pictures and exported data are the bytes written in the C locale, however
