@@ -40,7 +40,7 @@ struct GoToMark {
     double R = 0;           // a circle's radius
 };
 inline constexpr double MarkGap = 3;
-inline constexpr double RingRadius = 6;
+inline constexpr double RingRadius = 8;
 
 // The smallest size, in view pixels across, that an element is shown at.
 inline constexpr double GoToAcross = 40;

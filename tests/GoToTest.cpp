@@ -221,7 +221,7 @@ TEST(MarkOutlineTest, FollowsTheMappingAndStaysNearTheView) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].front(), lines[0].back());  // closed
     ExpectAllWithin(
-        lines, [](auto p) { return std::hypot(p.X - 50, p.Y - 40) - 6; }, 1e-9);
+        lines, [](auto p) { return std::hypot(p.X - 50, p.Y - 40) - plotting::RingRadius; }, 1e-9);
 
     // A circle a little outside its rim, after a zoom and a pan.
     GoToMark circle;

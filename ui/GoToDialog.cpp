@@ -30,7 +30,7 @@ GoToDialog::GoToDialog(QWidget* parent, Attempt go)
     layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     // Wide enough for the longest message on one or two lines.
-    edit_->setMinimumWidth(fontMetrics().averageCharWidth() * 44);
+    edit_->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     message_->hide();
 }
 
