@@ -16,6 +16,7 @@
 #include "WindowFixture.h"
 #include "platform/ImageView.h"
 #include "ui/GoToAction.h"
+#include "ui/GoToDialog.h"
 #include "ui/ViewZoom.h"
 
 namespace {
@@ -283,6 +284,41 @@ TEST_F(FindYourWayTest, WhatCannotBeGoneToIsSaidAndNothingMoves) {
     EXPECT_EQ(GoTo({"circle 99", "circle 6"}),
               std::vector<std::string>{"The file has 72 circles."});
     EXPECT_EQ(View().WorldX, 1.647059);
+}
+
+// The dialog itself: a message keeps it open below the field, with the
+// text selected to be typed over; what can be gone to closes it.
+TEST_F(FindYourWayTest, TheDialogStaysOpenWithItsMessage) {
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    std::string message, offered;
+    bool openAfterMessage = false, selected = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto* edit = dialog->findChild<QLineEdit*>();
+        edit->setText("circle 3");
+        QTest::keyClick(edit, Qt::Key_Return);
+        message = dialog->Message().toStdString();
+        openAfterMessage = dialog->isVisible();
+        selected = edit->selectedText() == "circle 3";
+        edit->setText("  circle 2 ");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    form->Finder->Action()->trigger();
+    EXPECT_EQ(message, "The file has 2 circles.");
+    EXPECT_TRUE(openAfterMessage);
+    EXPECT_TRUE(selected);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(View().WorldX, 1.5);
+    // Asked again, it offers what was gone to last.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        offered = dialog->Text().toStdString();
+        dialog->reject();
+    });
+    form->Finder->Action()->trigger();
+    EXPECT_EQ(offered, "circle 2");
 }
 
 TEST_F(FindYourWayTest, WhatIsNotDrawnYetIsSaid) {
