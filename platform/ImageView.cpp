@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
+#include <QStyleOptionRubberBand>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace platform {
@@ -40,7 +43,51 @@ void ImageView::EndPreview() {
     update();
 }
 
+void ImageView::SetHint(const QString& text) {
+    if (text == hint_) return;
+    const QRect old = HintRect();
+    hint_ = text;
+    update(old | HintRect());
+}
+
+QRect ImageView::HintRect() const {
+    if (hint_.isEmpty()) return {};
+    // The text in a box a little larger, in the middle of the view.
+    const QSize text = fontMetrics().size(Qt::TextSingleLine, hint_);
+    const int pad = fontMetrics().height() / 2;
+    QRect box(QPoint(), text + QSize(4 * pad, 2 * pad));
+    box.moveCenter(rect().center());
+    return box;
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
+    PaintPicture(event);
+    PaintOverlay();
+}
+
+void ImageView::PaintOverlay() {
+    if (hint_.isEmpty() && band_.isNull()) return;
+    QPainter painter(this);
+    if (!hint_.isEmpty()) {
+        // As a tool tip looks: it is advice about the view, not part of it.
+        const QPalette colours = QToolTip::palette();
+        const QRect box = HintRect();
+        painter.fillRect(box, colours.color(QPalette::ToolTipBase));
+        painter.setPen(colours.color(QPalette::ToolTipText));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawText(box, Qt::AlignCenter, hint_);
+    }
+    if (!band_.isNull()) {
+        QStyleOptionRubberBand band;
+        band.initFrom(this);
+        band.shape = QRubberBand::Rectangle;
+        band.opaque = false;
+        band.rect = band_;
+        style()->drawControl(QStyle::CE_RubberBand, &band, &painter, this);
+    }
+}
+
+void ImageView::PaintPicture(QPaintEvent* event) {
     if (!canvas_.HasPicture()) return;
     QPainter painter(this);
     if (previewing_) {
@@ -68,6 +115,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
     dragging_ = false;
+    boxing_ = event->modifiers().testFlag(Qt::ShiftModifier);
     pressedAt_ = lastDragAt_ = event->position().toPoint();
 }
 
@@ -78,7 +126,11 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
             (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
             dragging_ = true;
         }
-        if (dragging_ && at != lastDragAt_) {
+        if (dragging_ && boxing_) {
+            const QRect band = QRect(pressedAt_, at).normalized();
+            update(band_.adjusted(-1, -1, 1, 1) | band.adjusted(-1, -1, 1, 1));
+            band_ = band;
+        } else if (dragging_ && at != lastDragAt_) {
             const QPoint delta = at - lastDragAt_;
             lastDragAt_ = at;
             emit Dragged(delta);
@@ -90,7 +142,13 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = pressed_ && !dragging_;
-    pressed_ = dragging_ = false;
+    const bool box = pressed_ && dragging_ && boxing_;
+    pressed_ = dragging_ = boxing_ = false;
+    if (!band_.isNull()) {
+        update(band_.adjusted(-1, -1, 1, 1));
+        band_ = QRect();
+    }
+    if (box) emit BoxDragged(QRect(pressedAt_, event->position().toPoint()).normalized());
     if (click && rect().contains(event->position().toPoint())) emit Clicked();
 }
 

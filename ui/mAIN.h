@@ -12,6 +12,7 @@
 #include "plotting/PlotRun.h"
 
 class DataExport;
+class DataHint;
 class OpenDialog;
 class PictureActions;
 class ViewZoom;
@@ -56,6 +57,8 @@ public:
     ViewZoom* Zoom;
     // The data of the last run, into a file for ParaView.
     DataExport* Exporter;
+    // The word over a view that shows nothing of its file.
+    DataHint* Hints;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
@@ -127,6 +130,9 @@ private:
     // end of a run shows all of it.
     void ShowProgress(bool final = false);
     void ShowReadout(QPoint position);
+    // The read-out of the point under a still pointer, after the picture has
+    // moved under it.
+    void ShowReadoutUnderPointer();
 
     plotting::PlotState state_;
     platform::EventPump pump_{[this] { ShowProgress(); }};
