@@ -7,8 +7,19 @@
 #include <QStyleOptionRubberBand>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The box of pixels with corners a and b, whichever way it was dragged.
+QRect Box(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+}  // namespace
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent), canvas_([this] { return size(); }, [this] { return devicePixelRatioF(); }) {
@@ -127,7 +138,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
             dragging_ = true;
         }
         if (dragging_ && boxing_) {
-            const QRect band = QRect(pressedAt_, at).normalized();
+            const QRect band = Box(pressedAt_, at);
             update(band_.adjusted(-1, -1, 1, 1) | band.adjusted(-1, -1, 1, 1));
             band_ = band;
         } else if (dragging_ && at != lastDragAt_) {
@@ -148,7 +159,7 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
         update(band_.adjusted(-1, -1, 1, 1));
         band_ = QRect();
     }
-    if (box) emit BoxDragged(QRect(pressedAt_, event->position().toPoint()).normalized());
+    if (box) emit BoxDragged(Box(pressedAt_, event->position().toPoint()));
     if (click && rect().contains(event->position().toPoint())) emit Clicked();
 }
 
