@@ -138,9 +138,9 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
             dragging_ = true;
         }
         if (dragging_ && boxing_) {
-            const QRect band = Box(pressedAt_, at);
-            update(band_.adjusted(-1, -1, 1, 1) | band.adjusted(-1, -1, 1, 1));
-            band_ = band;
+            if (!band_.isNull()) update(band_.adjusted(-1, -1, 1, 1));
+            band_ = Box(pressedAt_, at);
+            update(band_.adjusted(-1, -1, 1, 1));
         } else if (dragging_ && at != lastDragAt_) {
             const QPoint delta = at - lastDragAt_;
             lastDragAt_ = at;

@@ -150,8 +150,7 @@ TEST_F(FindingTheDataTest, TheHintGoesAtTheNextZoomPanOrFile) {
         move();
         EXPECT_EQ(Hinted(), none);
     }
-    // Fitted, the file shows, and the hint does not come back; nor is it
-    // given while the file is run again at a mapping the user chose.
+    // Fitted, the file shows, and the hint does not come back.
     Choose(far);
     Key(Qt::Key_F);
     EXPECT_EQ(Hinted(), none);
