@@ -44,8 +44,8 @@ protected:
         QTest::mouseRelease(view, Qt::LeftButton, keys, to);
     }
     static void MoveHeld(QWidget* view, QPoint to, Qt::KeyboardModifiers keys) {
-        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton,
-                         Qt::LeftButton, keys);
+        QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         keys);
         QCoreApplication::sendEvent(view, &move);
     }
     // The hints of the three views.
@@ -86,7 +86,8 @@ TEST_F(FindingTheDataTest, AHintWhereAViewShowsNothingOfItsFile) {
         {"a disc of a pixel and a half", "1\n1 0 0.005\n", {true, false, false}},
         {"a centre without a disc", "1\n1 0 0\n", {false, false, false}},
         {"a disc around the whole view", "1\n1 0 100\n", {false, false, false}},
-        {"a mesh far away", "1\n1 0 0.5\n3 1\n1000 0\n1001 0\n1000 1\n1 2 3\n",
+        {"a mesh far away",
+         "1\n1 0 0.5\n3 1\n1000 0\n1001 0\n1000 1\n1 2 3\n",
          {false, false, true}},
         {"a mesh of millimetres", "0\n3 1\n0 0\n200 0\n0 200\n1 2 3\n", {false, false, false}},
         {"a mesh of a speck", "0\n3 1\n1 0\n1.001 0\n1 0.001\n1 2 3\n", {false, false, true}},

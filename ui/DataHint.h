@@ -49,7 +49,7 @@ private:
 
     const plotting::PlotState& state_;
     std::vector<platform::ImageView*> views_;
-    bool armed_ = false;        // the views are still at the file's first mapping
+    bool armed_ = false;         // the views are still at the file's first mapping
     QElapsedTimer sinceJudged_;  // during a run
-    qint64 judgeEvery_ = 0;     // milliseconds
+    qint64 judgeEvery_ = 0;      // milliseconds
 };

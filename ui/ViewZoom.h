@@ -9,8 +9,8 @@
 
 #include <QObject>
 #include <QPointF>
-#include <QString>
 #include <QRect>
+#include <QString>
 #include <functional>
 #include <optional>
 #include <vector>
