@@ -3,9 +3,23 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRubberBand>
+#include <QStyleOptionRubberBand>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+// The box of pixels with corners a and b, whichever way it was dragged.
+QRect Box(QPoint a, QPoint b) {
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+}  // namespace
 
 ImageView::ImageView(QWidget* parent)
     : QWidget(parent), canvas_([this] { return size(); }, [this] { return devicePixelRatioF(); }) {
@@ -45,21 +59,62 @@ void ImageView::SetMark(std::function<QPainterPath()> outline) {
     update();
 }
 
+void ImageView::SetHint(const QString& text) {
+    if (text == hint_) return;
+    const QRect old = HintRect();
+    hint_ = text;
+    update(old | HintRect());
+}
+
+QRect ImageView::HintRect() const {
+    if (hint_.isEmpty()) return {};
+    // The text in a box a little larger, in the middle of the view.
+    const QSize text = fontMetrics().size(Qt::TextSingleLine, hint_);
+    const int pad = fontMetrics().height() / 2;
+    QRect box(QPoint(), text + QSize(4 * pad, 2 * pad));
+    box.moveCenter(rect().center());
+    return box;
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
-    if (!canvas_.HasPicture()) return;
+    PaintPicture(event);
+    PaintOverlay();
+}
+
+void ImageView::PaintOverlay() {
+    if (hint_.isEmpty() && band_.isNull() && !mark_) return;
     QPainter painter(this);
-    PaintPicture(painter, event->rect());
-    if (mark_) {
-        painter.resetTransform();
+    if (mark_ && canvas_.HasPicture()) {
+        painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor::fromRgb(MarkColor), MarkWidth, Qt::SolidLine, Qt::RoundCap,
                             Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(mark_());
+        painter.restore();
+    }
+    if (!hint_.isEmpty()) {
+        // As a tool tip looks: it is advice about the view, not part of it.
+        const QPalette colours = QToolTip::palette();
+        const QRect box = HintRect();
+        painter.fillRect(box, colours.color(QPalette::ToolTipBase));
+        painter.setPen(colours.color(QPalette::ToolTipText));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.drawText(box, Qt::AlignCenter, hint_);
+    }
+    if (!band_.isNull()) {
+        QStyleOptionRubberBand band;
+        band.initFrom(this);
+        band.shape = QRubberBand::Rectangle;
+        band.opaque = false;
+        band.rect = band_;
+        style()->drawControl(QStyle::CE_RubberBand, &band, &painter, this);
     }
 }
 
-void ImageView::PaintPicture(QPainter& painter, const QRect& dirty) {
+void ImageView::PaintPicture(QPaintEvent* event) {
+    if (!canvas_.HasPicture()) return;
+    QPainter painter(this);
     if (previewing_) {
         painter.fillRect(rect(), Qt::white);
         painter.translate(previewOffset_);
@@ -67,7 +122,7 @@ void ImageView::PaintPicture(QPainter& painter, const QRect& dirty) {
         painter.drawImage(QPointF(), canvas_.ShownPicture());
         return;
     }
-    const QRect area = dirty & QRect(QPoint(), canvas_.ViewSize());
+    const QRect area = event->rect() & QRect(QPoint(), canvas_.ViewSize());
     const QImage& picture = canvas_.Picture();
     const qreal ratio = picture.devicePixelRatio();
     if (ratio == 1) {
@@ -85,6 +140,7 @@ void ImageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     pressed_ = true;
     dragging_ = false;
+    boxing_ = event->modifiers().testFlag(Qt::ShiftModifier);
     pressedAt_ = lastDragAt_ = event->position().toPoint();
 }
 
@@ -95,7 +151,11 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
             (at - pressedAt_).manhattanLength() >= QApplication::startDragDistance()) {
             dragging_ = true;
         }
-        if (dragging_ && at != lastDragAt_) {
+        if (dragging_ && boxing_) {
+            if (!band_.isNull()) update(band_.adjusted(-1, -1, 1, 1));
+            band_ = Box(pressedAt_, at);
+            update(band_.adjusted(-1, -1, 1, 1));
+        } else if (dragging_ && at != lastDragAt_) {
             const QPoint delta = at - lastDragAt_;
             lastDragAt_ = at;
             emit Dragged(delta);
@@ -107,7 +167,13 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const bool click = pressed_ && !dragging_;
-    pressed_ = dragging_ = false;
+    const bool box = pressed_ && dragging_ && boxing_;
+    pressed_ = dragging_ = boxing_ = false;
+    if (!band_.isNull()) {
+        update(band_.adjusted(-1, -1, 1, 1));
+        band_ = QRect();
+    }
+    if (box) emit BoxDragged(Box(pressedAt_, event->position().toPoint()));
     if (click && rect().contains(event->position().toPoint())) emit Clicked();
 }
 

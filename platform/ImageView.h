@@ -2,7 +2,8 @@
 // corner, and reports clicks, drags, wheel turns and pointer moves in its own
 // pixels. Before anything is drawn it shows nothing, and what lies behind it
 // shows through. While its picture is being drawn anew (at another zoom) it
-// shows the last one moved and scaled as a preview.
+// shows the last one moved and scaled as a preview. A line of advice and the
+// rubber band of a Shift+drag are shown over the picture, never drawn on it.
 #pragma once
 
 #include <QPainterPath>
@@ -39,6 +40,13 @@ public:
     void SetMark(std::function<QPainterPath()> outline);
     bool HasMark() const { return static_cast<bool>(mark_); }
 
+    // A line of advice shown over the middle of the picture, not part of it
+    // (a saved or copied picture never holds it); empty for none.
+    void SetHint(const QString& text);
+    const QString& Hint() const { return hint_; }
+    // Where the hint is shown, in the view's pixels; empty without one.
+    QRect HintRect() const;
+
 signals:
     // A press and release of the left button that moved less than the
     // platform's drag distance.
@@ -46,6 +54,10 @@ signals:
     // The pointer moved with the left button held, beyond that distance: by
     // `delta` since the last report.
     void Dragged(QPoint delta);
+    // The same with Shift held at the press: a box, shown by a rubber band
+    // while the button is held, and reported when it is released: from the
+    // pixel where the drag began to the one where it ended.
+    void BoxDragged(QRect box);
     void PointerMoved(QPoint position);
     // The wheel, or a touchpad's scrolling, in eighths of a degree.
     void Wheeled(QPointF position, int angleDelta);
@@ -58,6 +70,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void PaintPicture(QPaintEvent* event);
+    void PaintOverlay();
+
     ImageCanvas canvas_;
     QPoint pressedAt_;
     QPoint lastDragAt_;
@@ -67,8 +82,9 @@ private:
     double previewScale_ = 1;
     QPointF previewOffset_;
     std::function<QPainterPath()> mark_;
-
-    void PaintPicture(QPainter& painter, const QRect& area);
+    QString hint_;
+    bool boxing_ = false;  // a drag that began with Shift held
+    QRect band_;           // the box of that drag so far
 };
 
 }  // namespace platform

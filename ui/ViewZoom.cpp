@@ -60,6 +60,8 @@ ViewZoom::ViewZoom(QWidget* window, plotting::PlotState& state,
         });
         connect(view, &platform::ImageView::Dragged, this,
                 [this](QPoint delta) { platform::RunHandler([&] { PanBy(delta); }); });
+        connect(view, &platform::ImageView::BoxDragged, this,
+                [this](QRect box) { platform::RunHandler([&] { ZoomToBox(box); }); });
     }
     UpdateActions();
 }
@@ -74,6 +76,9 @@ QSize ViewZoom::ViewSize() const {
 }
 
 bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& between) {
+    file_ = path;
+    running_ = true;
+    fileExtent_.reset();
     plotdata::ViewMapping mapping = state_.View;
     if (fitNewFiles_ || fitEachNewFile_->isChecked()) {
         // The run sets the centre from the circles view as it starts.
@@ -83,6 +88,7 @@ bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& betwe
         reading.Between = between;
         const auto extent = plotting::FileExtent(platform::SystemName(path), reading);
         if (!extent) return false;
+        fileExtent_ = extent;
         mapping.FitTo(*extent, size.width(), size.height(), FitMargin);
     } else {
         mapping.SetDesigned();
@@ -118,9 +124,36 @@ void ViewZoom::ShowDesigned() {
 }
 
 void ViewZoom::FitToData() {
+    // During a run, the whole file: read ahead once, unless it was when the
+    // run began.
+    if (running_ && !fileExtent_ && readExtent_) {
+        if (readingAhead_) return;  // a key pressed again while it is read
+        readingAhead_ = true;
+        std::optional<plotdata::WorldBox> extent;
+        try {
+            extent = readExtent_(file_);
+        } catch (...) {
+            readingAhead_ = false;
+            throw;
+        }
+        readingAhead_ = false;
+        if (!extent) return;  // given up: nothing moves
+        fileExtent_ = extent;
+    }
     plotdata::ViewMapping mapping = state_.View;
     const QSize size = ViewSize();
-    mapping.FitTo(plotting::DrawnExtent(state_), size.width(), size.height(), FitMargin);
+    mapping.FitTo(running_ && fileExtent_ ? *fileExtent_ : plotting::DrawnExtent(state_),
+                  size.width(), size.height(), FitMargin);
+    Apply(mapping);
+}
+
+void ViewZoom::ZoomToBox(QRect box) {
+    plotdata::WorldBox world;
+    world.Add(state_.View.ViewToWorldX(box.left()), state_.View.ViewToWorldY(box.top()));
+    world.Add(state_.View.ViewToWorldX(box.right()), state_.View.ViewToWorldY(box.bottom()));
+    plotdata::ViewMapping mapping = state_.View;
+    const QSize size = ViewSize();
+    mapping.FitTo(world, size.width(), size.height(), 0);
     Apply(mapping);
 }
 
@@ -137,6 +170,7 @@ void ViewZoom::Apply(const plotdata::ViewMapping& mapping) {
     if (!redrawing_) shownMapping_ = state_.View;
     state_.View = mapping;
     UpdateActions();
+    emit Moved();
     Redraw();
 }
 

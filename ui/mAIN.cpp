@@ -1,5 +1,6 @@
 #include "mAIN.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -25,6 +26,7 @@
 #include "DataExport.h"
 #include "ElementTip.h"
 #include "GoToAction.h"
+#include "DataHint.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "Render.h"
@@ -35,6 +37,7 @@
 #include "platform/Runtime.h"
 #include "plotdata/ViewMapping.h"
 #include "plotting/BusyWhileReading.h"
+#include "plotting/FileRead.h"
 
 TForm1* Form1 = nullptr;
 
@@ -208,6 +211,25 @@ void TForm1::BuildPictureActions() {
         this, state_, *Zoom, {Image1, Image2, Image3}, [this] { return ItemIndex(); },
         [this](int view) { SetItemIndex(view); });
     Pictures->AddMenuActions({Finder->Action()});
+    // Ctrl+F during a run reads the whole file ahead as a new file fitted
+    // ahead is read (OpenAndRun): the window handles its events meanwhile,
+    // and a file chosen or a close ends the reading.
+    Zoom->SetExtentReader([this](const QString& path) {
+        const std::uint64_t serial = state_.RunSerial;
+        plotting::BusyWhileReading busy(*this);
+        plotdata::TableOptions reading = state_.Reading;
+        reading.Between = [&] {
+            busy.Check();
+            PumpNow();
+            return state_.RunSerial == serial && !closing_;
+        };
+        return plotting::FileExtent(platform::SystemName(path), reading);
+    });
+    Hints = new DataHint(this, state_, {Image1, Image2, Image3});
+    connect(Zoom, &ViewZoom::Moved, this, [this] {
+        Hints->Moved();
+        ShowReadoutUnderPointer();
+    });
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -394,6 +416,17 @@ void TForm1::ShowReadout(QPoint position) {
     YEdit->setCursorPosition(0);
 }
 
+void TForm1::ShowReadoutUnderPointer() {
+    // Over the circles or centres view, where the read-out works, and not
+    // over something that covers it.
+    const QPoint pointer = QCursor::pos();
+    for (platform::ImageView* view : {Image1, Image2}) {
+        if (view->isVisible() && QApplication::widgetAt(pointer) == view) {
+            ShowReadout(view->mapFromGlobal(pointer));
+        }
+    }
+}
+
 void TForm1::AboutBtnClick() {
     if (About != nullptr) About->exec();
 }
@@ -406,16 +439,20 @@ void TForm1::ShowCircles() {
             --form.runDepth_;
             form.Exporter->UpdateAction();
             form.ShowProgress(true);  // what the run did after its last frame, too
+            form.Zoom->RunEnded();
+            if (!form.closing_) form.Hints->RunEnded();
         }
     } guard{*this};
     // Each run draws at the density of the screen the window is on now.
     for (platform::ImageView* view : {Image1, Image2, Image3}) view->Canvas().FollowScreen();
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
+    Hints->FileBegins();
     plotting::ShowCircles(state_, *this);
 }
 
 void TForm1::ShowProgress(bool final) {
+    if (!final) Hints->Progress();
     Image1->ShowDrawing();
     Image2->ShowDrawing();
     Image3->ShowDrawing();

@@ -14,6 +14,7 @@
 class DataExport;
 class ElementTip;
 class GoToAction;
+class DataHint;
 class OpenDialog;
 class PictureActions;
 class ViewZoom;
@@ -62,6 +63,8 @@ public:
     ElementTip* Tips;
     // Go To an element by its number, or a world point.
     GoToAction* Finder;
+    // The word over a view that shows nothing of its file.
+    DataHint* Hints;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
@@ -133,6 +136,9 @@ private:
     // end of a run shows all of it.
     void ShowProgress(bool final = false);
     void ShowReadout(QPoint position);
+    // The read-out of the point under a still pointer, after the picture has
+    // moved under it.
+    void ShowReadoutUnderPointer();
 
     plotting::PlotState state_;
     platform::EventPump pump_{[this] { ShowProgress(); }};
