@@ -26,6 +26,7 @@
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "Render.h"
+#include "ShowNumbers.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
@@ -201,6 +202,8 @@ void TForm1::BuildPictureActions() {
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
     Pictures->AddMenuActions({Exporter->ExportAction()});
     Pictures->AddMenuActions(Zoom->MenuActions());
+    Numbers = new ShowNumbers(this, state_, *Zoom);
+    Pictures->AddMenuActions({Numbers->Action()});
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -406,6 +409,7 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     plotting::ShowCircles(state_, *this);
+    Numbers->RunEnded();
 }
 
 void TForm1::ShowProgress(bool final) {

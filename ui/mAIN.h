@@ -14,6 +14,7 @@
 class DataExport;
 class OpenDialog;
 class PictureActions;
+class ShowNumbers;
 class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
@@ -56,6 +57,8 @@ public:
     ViewZoom* Zoom;
     // The data of the last run, into a file for ParaView.
     DataExport* Exporter;
+    // "Show Numbers" in the views' menu.
+    ShowNumbers* Numbers;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
