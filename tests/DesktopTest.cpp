@@ -922,7 +922,8 @@ struct MenuItem {
     }
 };
 
-// Below the picture's items, the data's export and the views' zoom.
+// Below the picture's items, the data's export, the views' zoom and their
+// numbers.
 const std::vector<MenuItem> kZoomItems = {{"", "", true},
                                           {"Zoom In", "Ctrl++", true},
                                           {"Zoom Out", "Ctrl+-", true},
@@ -935,6 +936,8 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"", "", true});
     items.push_back({"Export Data As" + QString(QChar(0x2026)), "", drawn});
     items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
+    items.push_back({"", "", true});
+    items.push_back({"Show Numbers", "", true});
     return items;
 }
 
