@@ -19,20 +19,25 @@ constexpr std::int32_t BoxWidth(int digits) {
 constexpr std::int32_t CellWidth = BoxWidth(1);
 constexpr std::int32_t CellHeight = BoxHeight;
 
-// A candidate: its box (the digits' box grown by the margin) and number.
+// A candidate: its box (the digits' box grown by the margin, as wide as
+// its number's digits make it) and number.
 struct Box {
-    std::int32_t X, Y, Width;
+    std::int32_t X, Y;
     std::uint32_t Number;
+    std::int32_t Width() const { return BoxWidth(DigitCount(Number)); }
 };
 
 enum class Place { Centred, Beside };
 
 class Layout {
 public:
-    Layout(const PlotState& state, std::uint64_t largestNumber)
+    // For at most `count` candidates, numbered up to `largestNumber`.
+    Layout(const PlotState& state, std::size_t count, std::uint64_t largestNumber)
         : width_(state.Width),
           height_(state.Height),
-          widest_(BoxWidth(DigitCount(static_cast<std::int64_t>(largestNumber)))) {}
+          widest_(BoxWidth(DigitCount(static_cast<std::int64_t>(largestNumber)))) {
+        boxes_.reserve(count);
+    }
 
     // A number at a view point: centred on it, or beside it (above and to
     // the right, clear of a mark of radius 2 there). Left out at once when
@@ -47,7 +52,7 @@ public:
         const std::int64_t x = left - LabelMargin, y = top - LabelMargin;
         const std::int32_t w = BoxWidth(digits);
         if (x + w <= 0 || x >= width_ || y + BoxHeight <= 0 || y >= height_) return;
-        boxes_.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), w,
+        boxes_.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                           static_cast<std::uint32_t>(number)});
     }
 
@@ -78,18 +83,15 @@ public:
                 inCell[next[cellOf(boxes_[i])]++] = static_cast<std::uint32_t>(i);
             }
         }
-        const auto overlaps = [](const Box& a, const Box& b) {
-            return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + BoxHeight &&
-                   b.Y < a.Y + BoxHeight;
-        };
         for (std::size_t i = 0; i < boxes_.size(); ++i) {
             const Box& b = boxes_[i];
-            if (b.X < 0 || b.X + b.Width > width_ || b.Y < 0 || b.Y + BoxHeight > height_) continue;
+            const std::int32_t width = b.Width();
+            if (b.X < 0 || b.X + width > width_ || b.Y < 0 || b.Y + BoxHeight > height_) continue;
             const std::size_t own = cellOf(b);
             if (first[own + 1] - first[own] > 1) continue;  // a crowded cell
             // The corners of the boxes that may overlap it.
             const std::int64_t left = column(std::int64_t{b.X} - widest_ + 1);
-            const std::int64_t right = column(std::int64_t{b.X} + b.Width - 1);
+            const std::int64_t right = column(std::int64_t{b.X} + width - 1);
             const std::int64_t top = row(std::int64_t{b.Y} - BoxHeight + 1);
             const std::int64_t bottom = row(std::int64_t{b.Y} + BoxHeight - 1);
             bool alone = true;
@@ -97,7 +99,9 @@ public:
                 for (std::int64_t c = left; c <= right && alone; ++c) {
                     const auto cell = static_cast<std::size_t>(r * columns + c);
                     for (std::uint32_t k = first[cell]; k < first[cell + 1]; ++k) {
-                        if (inCell[k] != i && overlaps(b, boxes_[inCell[k]])) {
+                        const Box& o = boxes_[inCell[k]];
+                        if (inCell[k] != i && b.X < o.X + o.Width() && o.X < b.X + width &&
+                            b.Y < o.Y + BoxHeight && o.Y < b.Y + BoxHeight) {
                             alone = false;
                             break;
                         }
@@ -133,7 +137,7 @@ std::vector<NumberText> LayOutNumbers(const PlotState& state, int view) {
     if (!state.Drawn || state.Width <= 0 || state.Height <= 0) return {};
     const plotdata::ViewMapping& mapping = state.View;
     if (view == 0 || view == 1) {
-        Layout layout(state, state.Circles.size());
+        Layout layout(state, state.Circles.size(), state.Circles.size());
         const Place place = view == 0 ? Place::Centred : Place::Beside;
         for (std::size_t i = 0; i < state.Circles.size(); ++i) {
             const Circle& c = state.Circles[i];
@@ -143,7 +147,8 @@ std::vector<NumberText> LayOutNumbers(const PlotState& state, int view) {
     }
     if (view != 2 || !state.MeshBegun) return {};
     const std::size_t triangles = std::min(state.TrianglesDrawn, state.Triangles.size());
-    Layout layout(state, std::max<std::uint64_t>(state.Nodes.size(), triangles));
+    Layout layout(state, state.Nodes.size() + triangles,
+                  std::max<std::uint64_t>(state.Nodes.size(), triangles));
     // The nodes the drawn triangles join; past the file's nodes there are none.
     std::vector<bool> joined(state.Nodes.size(), false);
     for (std::size_t t = 0; t < triangles; ++t) {
