@@ -30,6 +30,7 @@
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "plotdata/TableReader.h"
+#include "plotting/Labels.h"
 #include "ui/AboutUnit.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
@@ -111,6 +112,33 @@ void BM_MeshRedraw(benchmark::State& state) {
     Form1->Zoom->ShowDesigned();
 }
 BENCHMARK(BM_MeshRedraw)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same with "Show Numbers" on and off: as designed, where a few hundred
+// numbers show, and fitted whole, where every node and triangle is a
+// candidate and, a crowd, none shows.
+void BM_MeshRedrawNumbers(benchmark::State& state) {
+    const bool fitted = state.range(0) != 0, numbers = state.range(1) != 0;
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Form1->State().ShowNumbers = false;
+    Choose(*Form1, path);
+    if (fitted) Form1->Zoom->FitToData();
+    Form1->State().ShowNumbers = numbers;
+    bool in = true;
+    for (auto _ : state) {
+        Form1->Zoom->ZoomBy(in ? ViewZoom::NotchFactor : 1 / ViewZoom::NotchFactor);
+        in = !in;
+    }
+    state.counters["numbers_shown"] =
+        numbers ? static_cast<double>(plotting::LayOutNumbers(Form1->State(), 2).size()) : 0;
+    Form1->State().ShowNumbers = false;
+    Form1->Zoom->ShowDesigned();
+}
+BENCHMARK(BM_MeshRedrawNumbers)
+    ->ArgNames({"fitted", "numbers"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 // The preview of one wheel step on that mesh: the last picture painted moved
 // and scaled, beside a frame of a 60 Hz display.

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "plotting/Canvas.h"
+
 namespace platform {
 
 QFont DialogFont() {
@@ -20,6 +22,14 @@ QFont ArialFont(int pixels, bool bold, bool underline) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     font.setUnderline(underline);
+    return font;
+}
+
+QFont NumbersFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(plotting::LabelPixelSize);
     return font;
 }
 

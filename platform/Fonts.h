@@ -10,5 +10,7 @@ namespace platform {
 QFont DialogFont();
 // Arial at a pixel height.
 QFont ArialFont(int pixels, bool bold = false, bool underline = false);
+// The small font of the numbers written on the views (plotting::LabelPixelSize).
+QFont NumbersFont();
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 #include "ImageCanvas.h"
 
+#include <QPainter>
 #include <cmath>
 #include <utility>
+
+#include "Fonts.h"
 
 namespace platform {
 
@@ -98,6 +101,21 @@ void ImageCanvas::DropHeldBack() {
     shown_ = QImage();
     holding_ = false;
     plotting::PixelCanvas::TakeDirty();  // nothing of it was shown
+}
+
+void ImageCanvas::Numbers(std::span<const plotting::NumberText> numbers, plotting::TColor color) {
+    if (numbers.empty() || Rows().Bits == nullptr) return;
+    {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setPen(QColor::fromRgb(ToRgb(color)));
+        painter.setFont(NumbersFont());
+        for (const plotting::NumberText& t : numbers) {
+            painter.drawText(QPointF(t.Left, t.Top + plotting::LabelDigitHeight),
+                             QString::number(t.Number));
+        }
+    }
+    plotting::PixelCanvas::TouchAll();
 }
 
 QRect ImageCanvas::TakeDirty() {

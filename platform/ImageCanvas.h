@@ -60,6 +60,9 @@ public:
     // draws on it. Until then it is shown as it is, scaled.
     void FollowScreen();
 
+    // In the numbers' font, smooth, at the picture's density.
+    void Numbers(std::span<const plotting::NumberText> numbers, plotting::TColor color) override;
+
 private:
     plotting::PixelRows Rows();
     // A blank picture of `view` pixels at the present density.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace plotting {
 
@@ -14,6 +15,27 @@ inline constexpr TColor clSkyBlue = 0xF0CAA6;
 inline constexpr TColor clCream = 0xF0FBFF;
 // "No colour": strokes in it are drawn black.
 inline constexpr TColor clNone = 0x1FFFFFFF;
+// The numbers written on the views: a dark blue-grey (#2F4F6F), readable on
+// white and apart from the colours of the shapes.
+inline constexpr TColor clNumbers = 0x6F4F2F;
+
+// The small font of those numbers, in view pixels: a sans-serif font of
+// LabelPixelSize, whose digits each advance LabelDigitAdvance and stand
+// LabelDigitHeight above the baseline. Every canvas writes them in that
+// space, so that where they go is the same for every kind of picture.
+inline constexpr int LabelPixelSize = 11;
+inline constexpr int LabelDigitAdvance = 6;
+inline constexpr int LabelDigitHeight = 8;
+
+// A number written at the top left corner of its digits' box: as many
+// digit advances wide as it has digits, LabelDigitHeight high, its baseline
+// at the box's bottom.
+struct NumberText {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int64_t Number = 0;
+    friend bool operator==(const NumberText&, const NumberText&) = default;
+};
 
 enum class BrushStyle { Solid, Clear };
 
@@ -62,6 +84,10 @@ public:
                           std::int32_t x2, std::int32_t y2);
     virtual void WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                               std::int64_t x2, std::int64_t y2);
+
+    // Numbers in the label font, in `color`, over what is drawn. A canvas
+    // that cannot write text leaves them out.
+    virtual void Numbers(std::span<const NumberText> /*numbers*/, TColor /*color*/) {}
 };
 
 // A canvas that draws nothing: for views that are not wanted.

@@ -39,6 +39,9 @@ struct PlotState {
     bool LastCircleRedrawn = false;
     bool MeshBegun = false;
     std::size_t TrianglesDrawn = 0;
+    // Drawn again with each element's number written beside it, where it
+    // fits (Labels.h).
+    bool ShowNumbers = false;
 
     // How the mesh tables of a file with more than ParallelFrom bytes left
     // are read: in parts, on every core, while the window goes on handling its

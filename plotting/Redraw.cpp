@@ -2,11 +2,15 @@
 
 #include <cstddef>
 
+#include "Labels.h"
+
 namespace plotting {
 
-void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
-               const std::function<bool()>& goOn) {
-    if (!state.Drawn) return;
+namespace {
+
+// The shapes alone; false when `goOn` ended the drawing.
+bool DrawShapes(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
+                const std::function<bool()>& goOn) {
     constexpr std::size_t ShapesBetweenAsks = 1024;
     const auto mayGoOn = [&](std::size_t i) {
         return (i + 1) % ShapesBetweenAsks != 0 || !goOn || goOn();
@@ -14,26 +18,43 @@ void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas&
     PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
-        if (!mayGoOn(i)) return;
+        if (!mayGoOn(i)) return false;
     }
     if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
-    if (!state.MeshBegun) return;
+    if (!state.MeshBegun) return true;
     mesh.SetPenColor(clNone);
     for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
         const TriangleRow& t = state.Triangles[i];
         DrawTriangle(mesh, state.View, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
-        if (!mayGoOn(i)) return;
+        if (!mayGoOn(i)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
+               const std::function<bool()>& goOn) {
+    if (!state.Drawn) return;
+    if (!DrawShapes(state, circles, centers, mesh, goOn) || !state.ShowNumbers) return;
+    // The numbers over the shapes, each view's once its shapes are done.
+    Canvas* const views[] = {&circles, &centers, &mesh};
+    for (int view = 0; view < 3; ++view) {
+        if (goOn && !goOn()) return;
+        DrawNumbers(state, view, *views[view]);
     }
 }
 
 void DrawAgain(const PlotState& state, int view, Canvas& canvas,
                const std::function<bool()>& goOn) {
+    if (!state.Drawn) return;
     NullCanvas none;
     const auto slot = [&](int i) -> Canvas& {
         if (i == view) return canvas;
         return none;
     };
-    DrawAgain(state, slot(0), slot(1), slot(2), goOn);
+    if (!DrawShapes(state, slot(0), slot(1), slot(2), goOn) || !state.ShowNumbers) return;
+    DrawNumbers(state, view, canvas);
 }
 
 plotdata::WorldBox DrawnExtent(const PlotState& state) {

@@ -10,8 +10,9 @@
 namespace plotting {
 
 // Draws on the three canvases what the latest run has drawn so far, at the
-// current mapping: the same pixels as a run at that mapping. `goOn` is asked
-// every thousand shapes or so; when it says no, the drawing ends there.
+// current mapping: the same pixels as a run at that mapping, and with
+// state.ShowNumbers the elements' numbers over them (Labels.h). `goOn` is
+// asked every thousand shapes or so; when it says no, the drawing ends there.
 void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas& mesh,
                const std::function<bool()>& goOn = {});
 // The same for one view alone (0 circles, 1 centres, 2 mesh) on `canvas`.

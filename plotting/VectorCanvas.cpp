@@ -116,8 +116,8 @@ bool VectorCanvas::FirstTimePacked(std::uint64_t key) {
 }
 
 VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t height,
-                           const ByteSink& write)
-    : format_(format), width_(width), height_(height), write_(write) {
+                           const ByteSink& write, bool numbers)
+    : format_(format), width_(width), height_(height), write_(write), numbers_(numbers) {
     // The ends beside each pixel: 8 bytes a pixel, of the part the lines reach.
     if (width > 0 && height > 0 &&
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels) {
@@ -139,7 +139,8 @@ VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t heigh
     Put("2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
     offsets_.push_back(written_ + pending_.size());
     Put("3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ", w, " ", h,
-        "] /Contents 4 0 R /Resources << >> >>\nendobj\n");
+        "] /Contents 4 0 R /Resources << ", numbers_ ? "/Font << /F1 6 0 R >> " : "",
+        ">> >>\nendobj\n");
     offsets_.push_back(written_ + pending_.size());
     Put("4 0 obj\n<< /Length 5 0 R >>\nstream\n");
     streamStart_ = written_ + pending_.size();
@@ -326,6 +327,52 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
     Put(line);
 }
 
+void VectorCanvas::Numbers(std::span<const NumberText> numbers, TColor color) {
+    EndLines();
+    if (numbers.empty() || (format_ == Format::Pdf && !numbers_)) return;
+    // Each at the left end of its baseline, the bottom of its digits' box.
+    std::string text;
+    const auto number = [&text](std::int64_t v) {
+        char digits[24];
+        text.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    if (format_ == Format::Svg) {
+        text = "<g font-family=\"Liberation Sans, Arial, Helvetica, sans-serif\" font-size=\"";
+        number(LabelPixelSize);
+        text += "\" fill=\"" + Colour(color, false) + "\">\n";
+        for (const NumberText& t : numbers) {
+            text += "<text x=\"";
+            number(t.Left);
+            text += "\" y=\"";
+            number(std::int64_t{t.Top} + LabelDigitHeight);
+            text += "\">";
+            number(t.Number);
+            text += "</text>\n";
+            Put(text);
+            text.clear();
+        }
+        Put("</g>\n");
+        return;
+    }
+    // Upright in the page's downward y: each placed by a text matrix that
+    // turns y up again.
+    text = "q " + Colour(color, false) + "BT /F1 ";
+    number(LabelPixelSize);
+    text += " Tf\n";
+    for (const NumberText& t : numbers) {
+        text += "1 0 0 -1 ";
+        number(t.Left);
+        text += ' ';
+        number(std::int64_t{t.Top} + LabelDigitHeight);
+        text += " Tm (";
+        number(t.Number);
+        text += ") Tj\n";
+        Put(text);
+        text.clear();
+    }
+    Put("ET Q\n");
+}
+
 void VectorCanvas::Finish() {
     if (finished_) return;
     finished_ = true;
@@ -341,14 +388,20 @@ void VectorCanvas::Finish() {
         Put("endstream\nendobj\n");
         offsets_.push_back(written_ + pending_.size());
         Put("5 0 obj\n", std::to_string(length), "\nendobj\n");
+        if (numbers_) {
+            offsets_.push_back(written_ + pending_.size());
+            Put("6 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                "/Encoding /WinAnsiEncoding >>\nendobj\n");
+        }
         const std::uint64_t xref = written_ + pending_.size();
-        std::string table = "xref\n0 6\n0000000000 65535 f \n";
+        const std::string objects = std::to_string(offsets_.size() + 1);
+        std::string table = "xref\n0 " + objects + "\n0000000000 65535 f \n";
         for (const std::uint64_t offset : offsets_) {
             AppendInteger(table, offset, 10);
             table += " 00000 n \n";
         }
-        Put(table, "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n", std::to_string(xref),
-            "\n%%EOF\n");
+        Put(table, "trailer\n<< /Size ", objects, " /Root 1 0 R >>\nstartxref\n",
+            std::to_string(xref), "\n%%EOF\n");
     }
     write_(pending_.data(), pending_.size());
     written_ += pending_.size();

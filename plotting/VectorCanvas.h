@@ -24,7 +24,11 @@ class VectorCanvas : public Canvas {
 public:
     enum class Format { Svg, Pdf };
 
-    VectorCanvas(Format format, std::int32_t width, std::int32_t height, const ByteSink& write);
+    // With `numbers`, the document may hold numbers (Numbers), as text in a
+    // standard sans-serif font; a PDF made without names no font and
+    // leaves them out.
+    VectorCanvas(Format format, std::int32_t width, std::int32_t height, const ByteSink& write,
+                 bool numbers = false);
     ~VectorCanvas() override;
     VectorCanvas(const VectorCanvas&) = delete;
     VectorCanvas& operator=(const VectorCanvas&) = delete;
@@ -41,6 +45,7 @@ public:
     void LineTo(std::int32_t x, std::int32_t y) override;
     void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
     void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
+    void Numbers(std::span<const NumberText> numbers, TColor color) override;
 
 private:
     // Appends the pieces to the document.
@@ -92,7 +97,8 @@ private:
         std::size_t operator()(const std::array<std::int64_t, 4>& e) const;
     };
     std::unordered_set<std::array<std::int64_t, 4>, EdgeHash> wide_;
-    std::vector<std::uint64_t> offsets_;  // PDF: where objects 1 to 5 begin
+    bool numbers_;
+    std::vector<std::uint64_t> offsets_;  // PDF: where objects 1 to 5 (6, the font) begin
     bool finished_ = false;
 };
 

@@ -161,6 +161,8 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         {{"--render", two, "--view", "circles"}, "circles.pdf"},
         {{"--render", hexagonal, "--view", "circles", "--fit"}, "fitted.svg"},
         {{"--render", hexagonal, "--view", "mesh", "--fit"}, "fitted.pdf"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.pdf"},
         {{"--export", hexagonal}, "plain.vtu"},
         {{"--export", hexagonal}, "=qt.vtu"},
     };

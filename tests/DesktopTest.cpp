@@ -922,7 +922,8 @@ struct MenuItem {
     }
 };
 
-// Below the picture's items, the data's export, the views' zoom and Go To.
+// Below the picture's items, the data's export, the views' zoom, Go To and
+// their numbers.
 const std::vector<MenuItem> kZoomItems = {{"", "", true},
                                           {"Zoom In", "Ctrl++", true},
                                           {"Zoom Out", "Ctrl+-", true},
@@ -937,6 +938,8 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
     items.push_back({"", "", true});
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
+    items.push_back({"", "", true});
+    items.push_back({"Show Numbers", "", true});
     return items;
 }
 

@@ -52,6 +52,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                    QStringLiteral("Pixels a view pixel for --render, as on a "
                                                   "screen of that density (1)."),
                                    QStringLiteral("ratio"));
+    const QCommandLineOption numbers(QStringLiteral("numbers"),
+                                     QStringLiteral("--render writes each element's number "
+                                                    "beside it where it fits, as \"Show "
+                                                    "Numbers\" does."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
@@ -60,6 +64,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(view);
     parser.addOption(size);
     parser.addOption(scale);
+    parser.addOption(numbers);
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An input file to run at once, as if chosen "
@@ -115,6 +120,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--output goes with --export or --render."));
     } else if (!result.Render && renderOptions) {
         usageError(QStringLiteral("--view, --size and --scale go with --render."));
+    } else if (!result.Render && parser.isSet(numbers)) {
+        usageError(QStringLiteral("--numbers goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
                !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive)) {
         usageError(QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
@@ -123,6 +130,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     if (result.ExitCode || !result.Render) return result;
 
     result.RenderView = parser.value(view);
+    result.RenderNumbers = parser.isSet(numbers);
     const QStringList views{QStringLiteral("circles"), QStringLiteral("centers"),
                             QStringLiteral("mesh")};
     if (parser.isSet(view) && !views.contains(result.RenderView)) {

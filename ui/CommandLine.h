@@ -21,6 +21,7 @@ struct CommandLine {
     QString RenderView;  // circles, centers, mesh; empty: mesh if there is one
     int RenderWidth = 689, RenderHeight = 657;
     double RenderScale = 1;
+    bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
     QString ExportTo;  // OUT of --export and --render
     // Set when the program ends at once, with this code after printing
     // Output to standard output and Errors to standard error.

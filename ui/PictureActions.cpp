@@ -30,7 +30,8 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
                             : plotting::VectorCanvas::Format::Svg;
     platform::WriteWholeFile(
         path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
-            plotting::VectorCanvas picture(format, state.Width, state.Height, write);
+            plotting::VectorCanvas picture(format, state.Width, state.Height, write,
+                                           state.ShowNumbers);
             plotting::DrawAgain(state, view, picture);
             picture.Finish();
         });

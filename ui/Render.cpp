@@ -3,9 +3,11 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "PictureActions.h"
@@ -43,6 +45,7 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         if (command.Fit) {
             state.View.FitTo(plotting::DrawnExtent(state), width, height, ViewZoom::FitMargin);
         }
+        state.ShowNumbers = command.RenderNumbers;
         const QString name = command.RenderView;
         const bool mesh = state.MeshBegun && !state.Triangles.empty();
         const int index = name == QStringLiteral("circles")   ? 0
@@ -64,6 +67,20 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             WriteVectorPicture(state, index, command.ExportTo);
             noteWhatItShows();
             return 0;
+        }
+        // Numbers are written in a font, which takes an application of the
+        // screen; one of no screen at all does, so no display is needed.
+        std::unique_ptr<QGuiApplication> fonts;
+        int fontsArgc = 3;
+        char offscreen[] = "offscreen", platformOption[] = "-platform";
+        char* fontsArgv[] = {argv[0], platformOption, offscreen, nullptr};
+        if (state.ShowNumbers &&
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+            // Quietly: what it says of its session is no concern here.
+            const QtMessageHandler previous =
+                qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+            fonts = std::make_unique<QGuiApplication>(fontsArgc, fontsArgv);
+            qInstallMessageHandler(previous);
         }
         // The view as the window draws it, at the same density; the others
         // are not made.

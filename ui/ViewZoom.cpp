@@ -179,6 +179,11 @@ void ViewZoom::UpdateActions() {
     zoomOut_->setEnabled(state_.View.Scale > plotdata::MinScale);
 }
 
+void ViewZoom::RedrawInPlace() {
+    if (!redrawing_) shownMapping_ = state_.View;
+    Redraw();
+}
+
 void ViewZoom::Redraw() {
     if (!state_.Drawn) return;
     if (redrawing_) {

@@ -73,6 +73,9 @@ public:
     // big mesh is being made, the last one is shown moved and scaled, and
     // steps that arrive meanwhile make it start again at the newest mapping.
     void Redraw();
+    // The same at the mapping the views show already (their numbers turned
+    // on or off, a run's end): no preview moves.
+    void RedrawInPlace();
 
 signals:
     // The mapping has changed (a zoom, a pan, a fit): the picture moves

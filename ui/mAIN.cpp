@@ -30,6 +30,7 @@
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "Render.h"
+#include "ShowNumbers.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
@@ -230,6 +231,8 @@ void TForm1::BuildPictureActions() {
         Hints->Moved();
         ShowReadoutUnderPointer();
     });
+    Numbers = new ShowNumbers(this, state_, *Zoom);
+    Pictures->AddMenuActions({Numbers->Action()});
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -448,7 +451,18 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     Hints->FileBegins();
-    plotting::ShowCircles(state_, *this);
+    // A run that ends, however it ends, leaves its numbers on what it drew;
+    // the run's own error is the one reported.
+    try {
+        plotting::ShowCircles(state_, *this);
+    } catch (...) {
+        try {
+            Numbers->RunEnded();
+        } catch (...) {
+        }
+        throw;
+    }
+    Numbers->RunEnded();
 }
 
 void TForm1::ShowProgress(bool final) {

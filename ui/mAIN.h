@@ -17,6 +17,7 @@ class GoToAction;
 class DataHint;
 class OpenDialog;
 class PictureActions;
+class ShowNumbers;
 class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
@@ -65,6 +66,8 @@ public:
     GoToAction* Finder;
     // The word over a view that shows nothing of its file.
     DataHint* Hints;
+    // "Show Numbers" in the views' menu.
+    ShowNumbers* Numbers;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
