@@ -1,0 +1,191 @@
+// A spatial index of boxes: which of items 0..n-1 have a box that meets a
+// given world box. The items' geometry stays with the caller (a function
+// gives an item's box); the index keeps only the items' numbers in an order
+// along the plane, in groups of GroupSize, and a hierarchy of float boxes over
+// those groups, about 5 bytes an item in all.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "plotdata/ViewMapping.h"
+
+namespace plotting {
+
+using plotdata::WorldBox;
+
+// Whether two boxes meet, edges included. A bound that is not a number keeps
+// nothing apart: such a box meets every box on that axis.
+inline bool Meets(const WorldBox& a, const WorldBox& b) {
+    return !(a.MaxX < b.MinX || b.MaxX < a.MinX || a.MaxY < b.MinY || b.MaxY < a.MinY);
+}
+
+class SpatialIndex {
+public:
+    // Items a group holds, and nodes (or groups) a node above them holds.
+    static constexpr std::size_t GroupSize = 16;
+    static constexpr std::size_t MaxItems = std::numeric_limits<std::uint32_t>::max();
+
+    // Indexes items 0..count-1, boxOf(i) giving the WorldBox of item i.
+    // Boxes may be degenerate, huge, inverted, infinite or not numbers. More
+    // than MaxItems items are not indexed (Size() stays 0).
+    template <typename BoxOf>
+    void Build(std::size_t count, const BoxOf& boxOf);
+
+    // Calls visit(i) once for every indexed item i whose box (boxOf(i), the
+    // same function as built with) meets `query`, in no particular order.
+    template <typename BoxOf, typename Visit>
+    void Search(const WorldBox& query, const BoxOf& boxOf, const Visit& visit) const;
+
+    std::size_t Size() const { return items_.size(); }
+    // The memory the index keeps.
+    std::size_t MemoryBytes() const {
+        return items_.capacity() * sizeof(std::uint32_t) + boxes_.capacity() * sizeof(Box) +
+               levels_.capacity() * sizeof(std::size_t);
+    }
+    void Clear();
+
+private:
+    struct Box {
+        float MinX, MinY, MaxX, MaxY;
+    };
+    // The smallest float box around a world box: bounds rounded outwards,
+    // beyond the floats' range to the infinities; a bound that is not a
+    // number becomes infinite, so that the box still meets what it met.
+    static Box Outward(const WorldBox& box);
+    static bool Meets(const Box& a, const WorldBox& b) {
+        return !(a.MaxX < b.MinX || b.MaxX < a.MinX || a.MaxY < b.MinY || b.MaxY < a.MinY);
+    }
+    static void Extend(Box& box, const Box& other) {
+        box.MinX = std::min(box.MinX, other.MinX);
+        box.MinY = std::min(box.MinY, other.MinY);
+        box.MaxX = std::max(box.MaxX, other.MaxX);
+        box.MaxY = std::max(box.MaxY, other.MaxY);
+    }
+    static constexpr Box Nothing{std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+
+    // A box's centre, for the order along the plane; not finite for a box
+    // with a bound that is not finite.
+    struct Centre {
+        double X, Y;
+    };
+    template <typename BoxOf>
+    static Centre CentreOf(const BoxOf& boxOf, std::uint32_t item) {
+        const WorldBox b = boxOf(item);
+        return {b.MinX * 0.5 + b.MaxX * 0.5, b.MinY * 0.5 + b.MaxY * 0.5};
+    }
+
+    // Orders items_[begin, end) along the plane: into a grid of cells over
+    // the extent of their centres, in the order of a Z curve through it, and
+    // each cell that holds more than a group in the same way over its own
+    // extent, so that clusters and far-out items do not crowd the rest into
+    // one cell. Items whose centre is not finite come last.
+    template <typename BoxOf>
+    void Order(std::size_t begin, std::size_t end, int depth, std::vector<std::uint16_t>& keys,
+               const BoxOf& boxOf);
+    // Sorts items_[begin, end) by keys[begin, end) (cells 0..cells-1) in
+    // place; cellStart receives where each cell begins, and the end.
+    void SortByCell(std::size_t begin, std::size_t end, std::vector<std::uint16_t>& keys,
+                    std::size_t cells, std::vector<std::uint32_t>& cellStart);
+    // The grid's cell of a centre: Z order of bitsPerAxis bits a side.
+    static std::uint16_t CellKey(const Centre& c, const WorldBox& extent, int bitsPerAxis);
+    // The nodes above the groups, once the groups' boxes are in place.
+    void BuildLevels();
+
+    template <typename BoxOf, typename Visit>
+    void SearchNode(std::size_t level, std::size_t node, const WorldBox& query, const BoxOf& boxOf,
+                    const Visit& visit) const;
+
+    std::vector<std::uint32_t> items_;  // the items, in groups of GroupSize along the plane
+    std::vector<Box> boxes_;            // the groups' boxes, then every level of nodes above
+    std::vector<std::size_t> levels_;   // where each level begins in boxes_ (0: the groups), and the end
+};
+
+template <typename BoxOf>
+void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf) {
+    Clear();
+    if (count == 0 || count > MaxItems) return;
+    items_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) items_[i] = static_cast<std::uint32_t>(i);
+    {
+        std::vector<std::uint16_t> keys(count);
+        Order(0, count, 0, keys, boxOf);
+    }
+    const std::size_t groups = (count + GroupSize - 1) / GroupSize;
+    std::size_t total = groups;
+    for (std::size_t level = groups; level > 1;) {
+        level = (level + GroupSize - 1) / GroupSize;
+        total += level;
+    }
+    boxes_.resize(total, Nothing);
+    for (std::size_t g = 0; g < groups; ++g) {
+        Box box = Nothing;
+        const std::size_t last = std::min(count, (g + 1) * GroupSize);
+        for (std::size_t k = g * GroupSize; k < last; ++k) Extend(box, Outward(boxOf(items_[k])));
+        boxes_[g] = box;
+    }
+    BuildLevels();
+}
+
+template <typename BoxOf>
+void SpatialIndex::Order(std::size_t begin, std::size_t end, int depth,
+                         std::vector<std::uint16_t>& keys, const BoxOf& boxOf) {
+    constexpr int MaxDepth = 24;
+    const std::size_t n = end - begin;
+    if (n <= GroupSize || depth > MaxDepth) return;
+    WorldBox extent;
+    for (std::size_t k = begin; k < end; ++k) {
+        const Centre c = CentreOf(boxOf, items_[k]);
+        if (std::isfinite(c.X) && std::isfinite(c.Y)) extent.Add(c.X, c.Y);
+    }
+    // All at one point (or none finite): nothing to order by.
+    if (extent.Empty() || (extent.MinX == extent.MaxX && extent.MinY == extent.MaxY)) return;
+    // Some 8 items a cell, at most 256 cells a side.
+    int bits = 1;
+    while (bits < 8 && (std::size_t{1} << (2 * bits)) * 8 < n) ++bits;
+    for (std::size_t k = begin; k < end; ++k) {
+        keys[k] = CellKey(CentreOf(boxOf, items_[k]), extent, bits);
+    }
+    const std::size_t cells = std::size_t{1} << (2 * bits);
+    std::vector<std::uint32_t> cellStart;
+    SortByCell(begin, end, keys, cells, cellStart);
+    for (std::size_t c = 0; c < cells; ++c) {
+        const std::size_t from = begin + cellStart[c], to = begin + cellStart[c + 1];
+        if (to - from > GroupSize) Order(from, to, depth + 1, keys, boxOf);
+    }
+}
+
+template <typename BoxOf, typename Visit>
+void SpatialIndex::Search(const WorldBox& query, const BoxOf& boxOf, const Visit& visit) const {
+    if (items_.empty()) return;
+    SearchNode(levels_.size() - 2, 0, query, boxOf, visit);
+}
+
+template <typename BoxOf, typename Visit>
+void SpatialIndex::SearchNode(std::size_t level, std::size_t node, const WorldBox& query,
+                              const BoxOf& boxOf, const Visit& visit) const {
+    if (!Meets(boxes_[levels_[level] + node], query)) return;
+    if (level == 0) {
+        const std::size_t last = std::min(items_.size(), (node + 1) * GroupSize);
+        for (std::size_t k = node * GroupSize; k < last; ++k) {
+            const std::uint32_t item = items_[k];
+            if (plotting::Meets(boxOf(item), query)) visit(item);
+        }
+        return;
+    }
+    const std::size_t below = levels_[level] - levels_[level - 1];
+    const std::size_t last = std::min(below, (node + 1) * GroupSize);
+    for (std::size_t child = node * GroupSize; child < last; ++child) {
+        SearchNode(level - 1, child, query, boxOf, visit);
+    }
+}
+
+}  // namespace plotting
