@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -30,6 +31,7 @@
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "plotdata/TableReader.h"
+#include "plotting/UnderPointer.h"
 #include "ui/AboutUnit.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
@@ -521,6 +523,57 @@ void BM_CircleStageWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---------------------------------------------------------------- under the pointer
+
+// What is under the pointer on the finished 1M mesh, fitted whole into the
+// view and zoomed 64 times into its middle: the median over 1,000 random
+// view positions, beside a frame of a 60 Hz display.
+void PickOnMesh(benchmark::State& state, double zoom) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    plotting::PlotState& s = Form1->State();
+    const plotdata::ViewMapping designed = s.View;
+    plotdata::WorldBox extent;
+    for (const plotting::WorldNode& n : s.Nodes) extent.Add(n.X, n.Y);
+    s.View.FitTo(extent, s.Width, s.Height, 0);
+    s.View.ZoomAbout(zoom, s.Width / 2.0, s.Height / 2.0);
+    std::mt19937_64 random(28);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> ms;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const double X = unit(random) * s.Width, Y = unit(random) * s.Height;
+            const auto start = Clock::now();
+            const auto element = plotting::ElementAt(s, 2, X, Y);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            found += element.has_value();
+        }
+    }
+    s.View = designed;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    state.counters["pick_ms_over_frame"] = ms[ms.size() / 2] / 16.7;
+    state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(ms.size());
+}
+void BM_PickOnMeshFitted(benchmark::State& state) { PickOnMesh(state, 1); }
+void BM_PickOnMeshZoomed(benchmark::State& state) { PickOnMesh(state, 64); }
+BENCHMARK(BM_PickOnMeshFitted)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PickOnMeshZoomed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The index of the finished 1M mesh built again, as every run builds it once
+// its triangle table is complete; and the memory it keeps.
+void BM_MeshIndexBuild(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    plotting::PlotState& s = Form1->State();
+    for (auto _ : state) plotting::IndexTriangles(s);
+    state.counters["bytes_per_triangle"] = static_cast<double>(s.TriangleIndex.MemoryBytes()) /
+                                           static_cast<double>(s.Triangles.size());
+}
+BENCHMARK(BM_MeshIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
 // ---------------------------------------------------------------- memory
 
 // Runs this program in a measuring mode on a file, with `environment`
@@ -657,6 +710,21 @@ private:
     bool running_ = false;
 };
 
+// The memory the index of 100,000 circles keeps after their circle stage
+// (run without waits).
+void BM_CircleIndexMemory(benchmark::State& state) {
+    const std::string path = CirclesFile(100000, "velmora-bench-100k-circles.ini");
+    plotting::PlotState s;
+    for (auto _ : state) {
+        NoWaitHost host;
+        s.InputFile.OpenInput(path);
+        plotting::ShowCircles(s, host);
+    }
+    state.counters["bytes_per_circle"] = static_cast<double>(s.CircleIndex.MemoryBytes()) /
+                                         static_cast<double>(s.Circles.size());
+}
+BENCHMARK(BM_CircleIndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -762,6 +830,16 @@ int main(int argc, char** argv) {
          "workers_4M_MiB", false, 4.0},
         {"circle memory beyond 24 bytes a circle, MiB (1M over 100k circles)", "BM_CircleMemory",
          "", "excess_MiB", false, 1.0},
+        {"look-up under the pointer, 1M mesh fitted, median / 16.7 ms", "BM_PickOnMeshFitted", "",
+         "pick_ms_over_frame", false, 0.05},
+        {"look-up under the pointer, 1M mesh zoomed 64x, median / 16.7 ms", "BM_PickOnMeshZoomed",
+         "", "pick_ms_over_frame", false, 0.05},
+        {"building the mesh's index / the mesh stage in the window, time", "BM_MeshIndexBuild",
+         "BM_MeshStageWindow", "", false, 0.3},
+        {"the mesh's index: bytes a triangle", "BM_MeshIndexBuild", "", "bytes_per_triangle", false,
+         8},
+        {"the circles' index: bytes a circle (100k circles)", "BM_CircleIndexMemory", "",
+         "bytes_per_circle", false, 8},
         {"mesh stage at 200% / at 100%, time", "BM_MeshStageDensity", "", "ratio2_over_ratio1",
          false, 1.5},
     });

@@ -1,66 +1,53 @@
 #include "SpatialIndex.h"
 
-#include <cfloat>
+#include <utility>
 
 namespace plotting {
 
 namespace {
 
-constexpr float Infinity = std::numeric_limits<float>::infinity();
-
-// The largest float not above d, and the smallest not below it.
-float Down(double d) {
-    if (std::isnan(d) || d < -FLT_MAX) return -Infinity;
-    if (d > FLT_MAX) return FLT_MAX;
-    const float f = static_cast<float>(d);
-    return static_cast<double>(f) > d ? std::nextafter(f, -Infinity) : f;
-}
-float Up(double d) {
-    if (std::isnan(d) || d > FLT_MAX) return Infinity;
-    if (d < -FLT_MAX) return -FLT_MAX;
-    const float f = static_cast<float>(d);
-    return static_cast<double>(f) < d ? std::nextafter(f, Infinity) : f;
-}
-
-// Spreads the low 8 bits of v to the even bits of the result.
-std::uint32_t Spread(std::uint32_t v) {
+constexpr std::uint16_t SpreadBits(std::uint32_t v) {
     v = (v | (v << 4)) & 0x0F0Fu;
     v = (v | (v << 2)) & 0x3333u;
     v = (v | (v << 1)) & 0x5555u;
-    return v;
+    return static_cast<std::uint16_t>(v);
 }
 
-// Where v lies on [min, max], in `cells` equal parts.
-std::uint32_t Part(double v, double min, double max, std::uint32_t cells) {
-    // Halved, so that the width of the widest extent stays finite.
-    const double width = max * 0.5 - min * 0.5;
-    if (!(width > 0)) return 0;
-    const double at = (v * 0.5 - min * 0.5) / width * cells;
-    if (!(at > 0)) return 0;
-    return at >= cells ? cells - 1 : static_cast<std::uint32_t>(at);
+template <std::size_t... I>
+constexpr std::array<std::uint16_t, sizeof...(I)> SpreadTable(std::index_sequence<I...>) {
+    return {SpreadBits(I)...};
 }
 
 }  // namespace
 
-SpatialIndex::Box SpatialIndex::Outward(const WorldBox& box) {
-    return {Down(box.MinX), Down(box.MinY), Up(box.MaxX), Up(box.MaxY)};
-}
+const std::array<std::uint16_t, 256> SpatialIndex::Grid::Spread =
+    SpreadTable(std::make_index_sequence<256>());
 
-std::uint16_t SpatialIndex::CellKey(const Centre& c, const WorldBox& extent, int bitsPerAxis) {
-    const std::uint32_t cells = std::uint32_t{1} << bitsPerAxis;
-    if (!std::isfinite(c.X) || !std::isfinite(c.Y)) {
-        return static_cast<std::uint16_t>(cells * cells - 1);
-    }
-    const std::uint32_t x = Part(c.X, extent.MinX, extent.MaxX, cells);
-    const std::uint32_t y = Part(c.Y, extent.MinY, extent.MaxY, cells);
-    return static_cast<std::uint16_t>(Spread(x) | (Spread(y) << 1));
+SpatialIndex::Grid::Grid(const WorldBox& extent, int bitsPerAxis)
+    : Cells(std::uint32_t{1} << bitsPerAxis),
+      Last(static_cast<std::uint16_t>(Cells * Cells - 1)),
+      MinX(extent.MinX * 0.5),
+      MinY(extent.MinY * 0.5) {
+    // Halved, so that the width of the widest extent stays finite.
+    const double width = extent.MaxX * 0.5 - MinX, height = extent.MaxY * 0.5 - MinY;
+    FactorX = width > 0 ? Cells / width : 0;
+    FactorY = height > 0 ? Cells / height : 0;
 }
 
 void SpatialIndex::SortByCell(std::size_t begin, std::size_t end, std::vector<std::uint16_t>& keys,
-                              std::size_t cells, std::vector<std::uint32_t>& cellStart) {
+                              std::size_t cells, std::vector<std::uint32_t>& cellStart,
+                              bool fromItems) {
     cellStart.assign(cells + 1, 0);
     for (std::size_t k = begin; k < end; ++k) ++cellStart[keys[k] + 1u];
     for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
+    if (fromItems) {
+        // Each item straight to its place (the keys are left by item).
+        std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
+        for (std::size_t k = begin; k < end; ++k) {
+            items_[begin + next[keys[k]]++] = static_cast<std::uint32_t>(k - begin);
+        }
+        return;
+    }
     // Every item swapped straight into the next free place of its cell.
     std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
     for (std::size_t c = 0; c < cells; ++c) {

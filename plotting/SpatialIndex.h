@@ -6,6 +6,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +60,30 @@ private:
     // The smallest float box around a world box: bounds rounded outwards,
     // beyond the floats' range to the infinities; a bound that is not a
     // number becomes infinite, so that the box still meets what it met.
-    static Box Outward(const WorldBox& box);
+    static Box Outward(const WorldBox& box) {
+        return {Down(box.MinX), Down(box.MinY), Up(box.MaxX), Up(box.MaxY)};
+    }
+    // The next float towards minus infinity, and towards plus infinity, of a
+    // finite one.
+    static float Below(float f) {
+        if (f == 0) return -std::numeric_limits<float>::denorm_min();
+        const auto bits = std::bit_cast<std::uint32_t>(f);
+        return std::bit_cast<float>(f > 0 ? bits - 1 : bits + 1);
+    }
+    static float Above(float f) { return -Below(-f); }
+    // The largest float not above d, and the smallest not below it.
+    static float Down(double d) {
+        if (!(d >= -FLT_MAX)) return -std::numeric_limits<float>::infinity();  // also NaN
+        if (d > FLT_MAX) return FLT_MAX;
+        const float f = static_cast<float>(d);
+        return static_cast<double>(f) > d ? Below(f) : f;
+    }
+    static float Up(double d) {
+        if (!(d <= FLT_MAX)) return std::numeric_limits<float>::infinity();
+        if (d < -FLT_MAX) return -FLT_MAX;
+        const float f = static_cast<float>(d);
+        return static_cast<double>(f) < d ? Above(f) : f;
+    }
     static bool Meets(const Box& a, const WorldBox& b) {
         return !(a.MaxX < b.MinX || b.MaxX < a.MinX || a.MaxY < b.MinY || b.MaxY < a.MinY);
     }
@@ -92,11 +118,28 @@ private:
     void Order(std::size_t begin, std::size_t end, int depth, std::vector<std::uint16_t>& keys,
                const BoxOf& boxOf);
     // Sorts items_[begin, end) by keys[begin, end) (cells 0..cells-1) in
-    // place; cellStart receives where each cell begins, and the end.
+    // place; cellStart receives where each cell begins, and the end. With
+    // `fromItems`, items_ still holds 0..n-1 in order and keys are by item.
     void SortByCell(std::size_t begin, std::size_t end, std::vector<std::uint16_t>& keys,
-                    std::size_t cells, std::vector<std::uint32_t>& cellStart);
-    // The grid's cell of a centre: Z order of bitsPerAxis bits a side.
-    static std::uint16_t CellKey(const Centre& c, const WorldBox& extent, int bitsPerAxis);
+                    std::size_t cells, std::vector<std::uint32_t>& cellStart, bool fromItems);
+    // The cells of a grid over an extent, in Z order, bitsPerAxis a side.
+    struct Grid {
+        Grid(const WorldBox& extent, int bitsPerAxis);
+        std::uint16_t Key(const Centre& c) const {
+            if (!(std::isfinite(c.X) && std::isfinite(c.Y))) return Last;
+            return static_cast<std::uint16_t>(Spread[Part(c.X, MinX, FactorX)] |
+                                              (Spread[Part(c.Y, MinY, FactorY)] << 1));
+        }
+        std::uint32_t Part(double v, double min, double factor) const {
+            const double at = (v * 0.5 - min) * factor;  // halved: finite for any extent
+            if (!(at > 0)) return 0;
+            return at >= Cells ? Cells - 1 : static_cast<std::uint32_t>(at);
+        }
+        std::uint32_t Cells;
+        std::uint16_t Last;
+        double MinX, MinY, FactorX, FactorY;  // MinX and MinY halved
+        static const std::array<std::uint16_t, 256> Spread;  // bits 0..7 to the even bits
+    };
     // The nodes above the groups, once the groups' boxes are in place.
     void BuildLevels();
 
@@ -141,25 +184,30 @@ void SpatialIndex::Order(std::size_t begin, std::size_t end, int depth,
     constexpr int MaxDepth = 24;
     const std::size_t n = end - begin;
     if (n <= GroupSize || depth > MaxDepth) return;
-    WorldBox extent;
+    constexpr double Infinity = std::numeric_limits<double>::infinity();
+    WorldBox extent{Infinity, Infinity, -Infinity, -Infinity};
     for (std::size_t k = begin; k < end; ++k) {
         const Centre c = CentreOf(boxOf, items_[k]);
-        if (std::isfinite(c.X) && std::isfinite(c.Y)) extent.Add(c.X, c.Y);
+        if (!(std::isfinite(c.X) && std::isfinite(c.Y))) continue;
+        extent.MinX = std::min(extent.MinX, c.X);
+        extent.MinY = std::min(extent.MinY, c.Y);
+        extent.MaxX = std::max(extent.MaxX, c.X);
+        extent.MaxY = std::max(extent.MaxY, c.Y);
     }
     // All at one point (or none finite): nothing to order by.
     if (extent.Empty() || (extent.MinX == extent.MaxX && extent.MinY == extent.MaxY)) return;
     // Some 8 items a cell, at most 256 cells a side.
     int bits = 1;
     while (bits < 8 && (std::size_t{1} << (2 * bits)) * 8 < n) ++bits;
-    for (std::size_t k = begin; k < end; ++k) {
-        keys[k] = CellKey(CentreOf(boxOf, items_[k]), extent, bits);
-    }
+    const Grid grid(extent, bits);
+    for (std::size_t k = begin; k < end; ++k) keys[k] = grid.Key(CentreOf(boxOf, items_[k]));
     const std::size_t cells = std::size_t{1} << (2 * bits);
     std::vector<std::uint32_t> cellStart;
-    SortByCell(begin, end, keys, cells, cellStart);
+    SortByCell(begin, end, keys, cells, cellStart, depth == 0);
+    // A cell of a few groups is left as it is: its groups are no larger than it.
     for (std::size_t c = 0; c < cells; ++c) {
         const std::size_t from = begin + cellStart[c], to = begin + cellStart[c + 1];
-        if (to - from > GroupSize) Order(from, to, depth + 1, keys, boxOf);
+        if (to - from > 2 * GroupSize) Order(from, to, depth + 1, keys, boxOf);
     }
 }
 

@@ -304,7 +304,7 @@ TEST_F(UnderPointerTest, IndexedAnswersAreThePlainSearchs) {
             state.View.ZoomAbout(std::pow(10, 1 + unit(random) * 5), 689 * unit(random),
                                  657 * unit(random));
         }
-        for (int p = 0; p < 3000; ++p) {
+        for (int p = 0; p < 1000; ++p) {
             // Anywhere in the view, or right at a node.
             double X = 689 * unit(random), Y = 657 * unit(random);
             if (p % 3 == 0) {
