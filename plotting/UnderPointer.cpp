@@ -32,20 +32,17 @@ WorldBox CircleBox(const Circle& c) {
 
 // The box of a triangle's corners; infinite on an axis where a corner is not
 // a number.
-WorldBox TriangleBox(const PlotState& state, const TriangleRow& row) {
+inline WorldBox TriangleBox(const PlotState& state, const TriangleRow& row) {
     const WorldNode& a = MeshNode(state, row[0]);
     const WorldNode& b = MeshNode(state, row[1]);
     const WorldNode& c = MeshNode(state, row[2]);
     constexpr double Infinity = std::numeric_limits<double>::infinity();
-    WorldBox box{-Infinity, -Infinity, Infinity, Infinity};
-    if (!std::isnan(a.X) && !std::isnan(b.X) && !std::isnan(c.X)) {
-        box.MinX = std::min({a.X, b.X, c.X});
-        box.MaxX = std::max({a.X, b.X, c.X});
-    }
-    if (!std::isnan(a.Y) && !std::isnan(b.Y) && !std::isnan(c.Y)) {
-        box.MinY = std::min({a.Y, b.Y, c.Y});
-        box.MaxY = std::max({a.Y, b.Y, c.Y});
-    }
+    WorldBox box{std::min(std::min(a.X, b.X), c.X), std::min(std::min(a.Y, b.Y), c.Y),
+                 std::max(std::max(a.X, b.X), c.X), std::max(std::max(a.Y, b.Y), c.Y)};
+    // The sum is not a number when a corner is not (or corners lie at both
+    // infinities, where the box is infinite anyway).
+    if (std::isnan(a.X + b.X + c.X)) box.MinX = -Infinity, box.MaxX = Infinity;
+    if (std::isnan(a.Y + b.Y + c.Y)) box.MinY = -Infinity, box.MaxY = Infinity;
     return box;
 }
 
