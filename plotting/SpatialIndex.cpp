@@ -1,5 +1,7 @@
 #include "SpatialIndex.h"
 
+#include <exception>
+#include <thread>
 #include <utility>
 
 namespace plotting {
@@ -36,18 +38,36 @@ SpatialIndex::Grid::Grid(const WorldBox& extent, int bitsPerAxis)
 
 void SpatialIndex::SortByCell(std::size_t begin, std::size_t end, std::vector<std::uint16_t>& keys,
                               std::size_t cells, std::vector<std::uint32_t>& cellStart,
-                              bool fromItems) {
+                              bool fromItems, unsigned parts) {
     cellStart.assign(cells + 1, 0);
-    for (std::size_t k = begin; k < end; ++k) ++cellStart[keys[k] + 1u];
-    for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
     if (fromItems) {
-        // Each item straight to its place (the keys are left by item).
-        std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
-        for (std::size_t k = begin; k < end; ++k) {
-            items_[begin + next[keys[k]]++] = static_cast<std::uint32_t>(k - begin);
+        // Each item straight to its place (the keys are left by item), each
+        // part's items of a cell after those of the parts before it, so that
+        // every cell keeps its items in order as on one thread.
+        std::vector<std::uint32_t> next(parts * cells, 0);
+        InParts(end - begin, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+            std::uint32_t* count = next.data() + part * cells;
+            for (std::size_t k = begin + from; k < begin + to; ++k) ++count[keys[k]];
+        });
+        std::uint32_t at = 0;
+        for (std::size_t c = 0; c < cells; ++c) {
+            cellStart[c] = at;
+            for (unsigned part = 0; part < parts; ++part) {
+                std::uint32_t& place = next[part * cells + c];
+                at += std::exchange(place, at);
+            }
         }
+        cellStart[cells] = at;
+        InParts(end - begin, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+            std::uint32_t* place = next.data() + part * cells;
+            for (std::size_t k = begin + from; k < begin + to; ++k) {
+                items_[begin + place[keys[k]]++] = static_cast<std::uint32_t>(k - begin);
+            }
+        });
         return;
     }
+    for (std::size_t k = begin; k < end; ++k) ++cellStart[keys[k] + 1u];
+    for (std::size_t c = 1; c <= cells; ++c) cellStart[c] += cellStart[c - 1];
     // Every item swapped straight into the next free place of its cell.
     std::vector<std::uint32_t> next(cellStart.begin(), cellStart.end() - 1);
     for (std::size_t c = 0; c < cells; ++c) {
@@ -85,6 +105,38 @@ void SpatialIndex::BuildLevels() {
         below = above;
     }
     levels_.shrink_to_fit();
+}
+
+unsigned SpatialIndex::PartsFor(std::size_t count, unsigned threads) {
+    constexpr unsigned MostThreads = 16;
+    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t most = std::max<std::size_t>(1, count / ItemsAThread);
+    return static_cast<unsigned>(std::min<std::size_t>({threads, MostThreads, most}));
+}
+
+void SpatialIndex::InParts(std::size_t count, unsigned parts, const PartRun& run) {
+    if (parts <= 1) {
+        run(0, 0, count);
+        return;
+    }
+    const auto from = [&](unsigned part) { return count * part / parts; };
+    std::vector<std::exception_ptr> failures(parts);
+    const auto runPart = [&](unsigned part) {
+        try {
+            run(part, from(part), from(part + 1));
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(parts - 1);
+        for (unsigned part = 0; part + 1 < parts; ++part) threads.emplace_back(runPart, part);
+        runPart(parts - 1);
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) std::rethrow_exception(failure);
+    }
 }
 
 void SpatialIndex::Clear() {

@@ -2,7 +2,9 @@
 // given world box. The items' geometry stays with the caller (a function
 // gives an item's box); the index keeps only the items' numbers in an order
 // along the plane, in groups of GroupSize, and a hierarchy of float boxes over
-// those groups, about 5 bytes an item in all.
+// those groups, about 5 bytes an item in all. Large sets are built on every
+// core: each pass over the items is split among threads, with the same index
+// as on one thread.
 #pragma once
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -34,11 +37,17 @@ public:
     static constexpr std::size_t GroupSize = 16;
     static constexpr std::size_t MaxItems = std::numeric_limits<std::uint32_t>::max();
 
+    // Items a thread takes at least while building.
+    static constexpr std::size_t ItemsAThread = std::size_t{1} << 15;
+
     // Indexes items 0..count-1, boxOf(i) giving the WorldBox of item i.
     // Boxes may be degenerate, huge, inverted, infinite or not numbers. More
-    // than MaxItems items are not indexed (Size() stays 0).
+    // than MaxItems items are not indexed (Size() stays 0). Built on up to
+    // `threads` threads (0: one a core), the calling one among them, each
+    // taking ItemsAThread items at least; boxOf is called on all of them at
+    // once.
     template <typename BoxOf>
-    void Build(std::size_t count, const BoxOf& boxOf);
+    void Build(std::size_t count, const BoxOf& boxOf, unsigned threads = 0);
 
     // Calls visit(i) once for every indexed item i whose box (boxOf(i), the
     // same function as built with) meets `query`, in no particular order.
@@ -114,14 +123,25 @@ private:
     // each cell that holds more than a group in the same way over its own
     // extent, so that clusters and far-out items do not crowd the rest into
     // one cell. Items whose centre is not finite come last.
+    // Its passes are split into `parts` run at once; what it orders does not
+    // depend on their number.
     template <typename BoxOf>
     void Order(std::size_t begin, std::size_t end, int depth, std::vector<std::uint16_t>& keys,
-               const BoxOf& boxOf);
+               const BoxOf& boxOf, unsigned parts);
     // Sorts items_[begin, end) by keys[begin, end) (cells 0..cells-1) in
     // place; cellStart receives where each cell begins, and the end. With
-    // `fromItems`, items_ still holds 0..n-1 in order and keys are by item.
+    // `fromItems`, items_ still holds 0..n-1 in order and keys are by item:
+    // then the items are put in their places in `parts` run at once.
     void SortByCell(std::size_t begin, std::size_t end, std::vector<std::uint16_t>& keys,
-                    std::size_t cells, std::vector<std::uint32_t>& cellStart, bool fromItems);
+                    std::size_t cells, std::vector<std::uint32_t>& cellStart, bool fromItems,
+                    unsigned parts);
+    // Calls run(part, from, to) for `parts` consecutive parts of [0, count),
+    // at once, each but the last on a thread of its own, and returns when all
+    // have returned; what one throws is thrown again here.
+    using PartRun = std::function<void(unsigned part, std::size_t from, std::size_t to)>;
+    static void InParts(std::size_t count, unsigned parts, const PartRun& run);
+    // The parts to split count items into on `threads` threads (0: a core).
+    static unsigned PartsFor(std::size_t count, unsigned threads);
     // The cells of a grid over an extent, in Z order, bitsPerAxis a side.
     struct Grid {
         Grid(const WorldBox& extent, int bitsPerAxis);
@@ -153,14 +173,17 @@ private:
 };
 
 template <typename BoxOf>
-void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf) {
+void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf, unsigned threads) {
     Clear();
     if (count == 0 || count > MaxItems) return;
+    const unsigned parts = PartsFor(count, threads);
     items_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) items_[i] = static_cast<std::uint32_t>(i);
+    InParts(count, parts, [&](unsigned, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) items_[i] = static_cast<std::uint32_t>(i);
+    });
     {
         std::vector<std::uint16_t> keys(count);
-        Order(0, count, 0, keys, boxOf);
+        Order(0, count, 0, keys, boxOf, parts);
     }
     const std::size_t groups = (count + GroupSize - 1) / GroupSize;
     std::size_t total = groups;
@@ -169,30 +192,45 @@ void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf) {
         total += level;
     }
     boxes_.resize(total, Nothing);
-    for (std::size_t g = 0; g < groups; ++g) {
-        Box box = Nothing;
-        const std::size_t last = std::min(count, (g + 1) * GroupSize);
-        for (std::size_t k = g * GroupSize; k < last; ++k) Extend(box, Outward(boxOf(items_[k])));
-        boxes_[g] = box;
-    }
+    InParts(groups, parts, [&](unsigned, std::size_t from, std::size_t to) {
+        for (std::size_t g = from; g < to; ++g) {
+            Box box = Nothing;
+            const std::size_t last = std::min(count, (g + 1) * GroupSize);
+            for (std::size_t k = g * GroupSize; k < last; ++k) {
+                Extend(box, Outward(boxOf(items_[k])));
+            }
+            boxes_[g] = box;
+        }
+    });
     BuildLevels();
 }
 
 template <typename BoxOf>
 void SpatialIndex::Order(std::size_t begin, std::size_t end, int depth,
-                         std::vector<std::uint16_t>& keys, const BoxOf& boxOf) {
+                         std::vector<std::uint16_t>& keys, const BoxOf& boxOf, unsigned parts) {
     constexpr int MaxDepth = 24;
     const std::size_t n = end - begin;
     if (n <= GroupSize || depth > MaxDepth) return;
     constexpr double Infinity = std::numeric_limits<double>::infinity();
-    WorldBox extent{Infinity, Infinity, -Infinity, -Infinity};
-    for (std::size_t k = begin; k < end; ++k) {
-        const Centre c = CentreOf(boxOf, items_[k]);
-        if (!(std::isfinite(c.X) && std::isfinite(c.Y))) continue;
-        extent.MinX = std::min(extent.MinX, c.X);
-        extent.MinY = std::min(extent.MinY, c.Y);
-        extent.MaxX = std::max(extent.MaxX, c.X);
-        extent.MaxY = std::max(extent.MaxY, c.Y);
+    std::vector<WorldBox> extents(parts, WorldBox{Infinity, Infinity, -Infinity, -Infinity});
+    InParts(n, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+        WorldBox extent = extents[part];
+        for (std::size_t k = begin + from; k < begin + to; ++k) {
+            const Centre c = CentreOf(boxOf, items_[k]);
+            if (!(std::isfinite(c.X) && std::isfinite(c.Y))) continue;
+            extent.MinX = std::min(extent.MinX, c.X);
+            extent.MinY = std::min(extent.MinY, c.Y);
+            extent.MaxX = std::max(extent.MaxX, c.X);
+            extent.MaxY = std::max(extent.MaxY, c.Y);
+        }
+        extents[part] = extent;
+    });
+    WorldBox extent = extents[0];
+    for (const WorldBox& e : extents) {
+        extent.MinX = std::min(extent.MinX, e.MinX);
+        extent.MinY = std::min(extent.MinY, e.MinY);
+        extent.MaxX = std::max(extent.MaxX, e.MaxX);
+        extent.MaxY = std::max(extent.MaxY, e.MaxY);
     }
     // All at one point (or none finite): nothing to order by.
     if (extent.Empty() || (extent.MinX == extent.MaxX && extent.MinY == extent.MaxY)) return;
@@ -200,15 +238,36 @@ void SpatialIndex::Order(std::size_t begin, std::size_t end, int depth,
     int bits = 1;
     while (bits < 8 && (std::size_t{1} << (2 * bits)) * 8 < n) ++bits;
     const Grid grid(extent, bits);
-    for (std::size_t k = begin; k < end; ++k) keys[k] = grid.Key(CentreOf(boxOf, items_[k]));
+    InParts(n, parts, [&](unsigned, std::size_t from, std::size_t to) {
+        for (std::size_t k = begin + from; k < begin + to; ++k) {
+            keys[k] = grid.Key(CentreOf(boxOf, items_[k]));
+        }
+    });
     const std::size_t cells = std::size_t{1} << (2 * bits);
     std::vector<std::uint32_t> cellStart;
-    SortByCell(begin, end, keys, cells, cellStart, depth == 0);
-    // A cell of a few groups is left as it is: its groups are no larger than it.
-    for (std::size_t c = 0; c < cells; ++c) {
-        const std::size_t from = begin + cellStart[c], to = begin + cellStart[c + 1];
-        if (to - from > 2 * GroupSize) Order(from, to, depth + 1, keys, boxOf);
+    SortByCell(begin, end, keys, cells, cellStart, depth == 0, parts);
+    // A cell of a few groups is left as it is: its groups are no larger than
+    // it. A cell larger than a part is ordered on all parts; the others each
+    // on the part they begin in.
+    const auto cellSize = [&](std::size_t c) { return cellStart[c + 1] - cellStart[c]; };
+    const auto orderCell = [&](std::size_t c, unsigned cellParts) {
+        if (cellSize(c) > 2 * GroupSize) {
+            Order(begin + cellStart[c], begin + cellStart[c + 1], depth + 1, keys, boxOf,
+                  cellParts);
+        }
+    };
+    const std::size_t large = n / parts;
+    for (std::size_t c = 0; parts > 1 && c < cells; ++c) {
+        if (cellSize(c) > large) orderCell(c, parts);
     }
+    InParts(n, parts, [&](unsigned, std::size_t from, std::size_t to) {
+        const auto first = std::lower_bound(cellStart.begin(), cellStart.end() - 1, from);
+        const auto last = std::lower_bound(cellStart.begin(), cellStart.end() - 1, to);
+        for (auto c = static_cast<std::size_t>(first - cellStart.begin());
+             c < static_cast<std::size_t>(last - cellStart.begin()); ++c) {
+            if (cellSize(c) <= large) orderCell(c, 1);
+        }
+    });
 }
 
 template <typename BoxOf, typename Visit>

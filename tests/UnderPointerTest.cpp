@@ -43,6 +43,7 @@ TEST(SpatialIndexTest, VisitsExactlyTheItemsWhoseBoxesMeetTheQuery) {
         const char* name;
         std::size_t count;
         std::function<WorldBox(std::size_t)> make;
+        unsigned threads = 0;
     };
     const std::vector<Case> cases = {
         {"none", 0, {}},
@@ -66,6 +67,16 @@ TEST(SpatialIndexTest, VisitsExactlyTheItemsWhoseBoxesMeetTheQuery) {
              if (i == 1500) return box(-1e300, 1e300, 1, 1);
              return box(1e6 + unit(random) * 1e-6, 1e6 + unit(random) * 1e-6, 1e-9, 1e-9);
          }},
+        // Built on three threads: spread out, a dense cluster larger than a
+        // thread's share, and odd boxes among them.
+        {"many on three threads", 4 * SpatialIndex::ItemsAThread,
+         [&](std::size_t i) {
+             if (i % 1009 == 0) return WorldBox{NaN, 0.5, 0.75, 0.75};
+             if (i % 1013 == 0) return box(-1e300, -1e300, 2e300, 2e300);
+             if (i % 2 == 0) return box(0.5 + unit(random) * 1e-4, 0.5 + unit(random) * 1e-4, 0, 0);
+             return box(unit(random), unit(random), 0.001, 0.001);
+         },
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +84,7 @@ TEST(SpatialIndexTest, VisitsExactlyTheItemsWhoseBoxesMeetTheQuery) {
         for (std::size_t i = 0; i < c.count; ++i) boxes.push_back(c.make(i));
         const auto boxOf = [&](std::size_t i) { return boxes[i]; };
         SpatialIndex index;
-        index.Build(boxes.size(), boxOf);
+        index.Build(boxes.size(), boxOf, c.threads);
         ASSERT_EQ(index.Size(), boxes.size());
         EXPECT_LE(index.MemoryBytes(), 8 * boxes.size() + 64);
         // Queries at the boxes' own places, and anywhere.
