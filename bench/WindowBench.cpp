@@ -577,9 +577,10 @@ BENCHMARK(BM_MeshIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->Repe
 // ---------------------------------------------------------------- memory
 
 // Runs this program in a measuring mode on a file, with `environment`
-// ("NAME=value ..."), and returns the number it prints, or -1.
+// ("NAME=value ..."), and returns the number it prints, or -1; `second`
+// receives a second number it prints.
 long MeasureInChild(const std::string& mode, const std::string& path,
-                    const std::string& environment = "") {
+                    const std::string& environment = "", long* second = nullptr) {
     const std::string command = "/proc/self/exe";
     char self[4096];
     const ssize_t length = ::readlink(command.c_str(), self, sizeof self - 1);
@@ -589,12 +590,15 @@ long MeasureInChild(const std::string& mode, const std::string& path,
     std::FILE* pipe = ::popen(line.c_str(), "r");
     long value = -1;
     if (pipe == nullptr || std::fscanf(pipe, "%ld", &value) != 1) value = -1;
+    if (value >= 0 && second != nullptr && std::fscanf(pipe, "%ld", second) != 1) value = -1;
     if (pipe != nullptr) ::pclose(pipe);
     return value;
 }
 
-long PeakRssKiB(const std::string& mode, const std::string& path) {
-    return MeasureInChild(mode, path);
+// The peak resident memory of a run, KiB; `indexBytes` receives the memory
+// the run's spatial indexes keep at its end (their own count).
+long PeakRssKiB(const std::string& mode, const std::string& path, long* indexBytes) {
+    return MeasureInChild(mode, path, "", indexBytes);
 }
 
 // The mesh stage at twice the screen density beside the same at the designed
@@ -624,36 +628,45 @@ void BM_MeshStageDensity(benchmark::State& state) {
 BENCHMARK(BM_MeshStageDensity)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of mesh runs beyond an empty one, per the tables'
-// own cost of 16 bytes a node (world x and y) and 12 a triangle.
+// own cost of 16 bytes a node (world x and y) and 12 a triangle, and the
+// memory the triangles' spatial index keeps (about 5 bytes a triangle, as
+// the run reports it). What the index needs only while it is built (2 bytes
+// a triangle) counts in the excess.
 void BM_MeshMemory(benchmark::State& state) {
     const std::string empty = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
     const std::string oneMillion = MillionTriangles();
     const std::string fourMillion =
         bench::PackingFile("velmora-bench-4m.ini", MeshOnly(1415, 1415));
     for (auto _ : state) {
-        const long base = PeakRssKiB("--peak-rss-window", empty);
-        const long one = PeakRssKiB("--peak-rss-window", oneMillion);
-        const long four = PeakRssKiB("--peak-rss-window", fourMillion);
-        const long oneInOrder = PeakRssKiB("--peak-rss-window-in-order", oneMillion);
-        const long fourInOrder = PeakRssKiB("--peak-rss-window-in-order", fourMillion);
+        long baseIndex = 0, oneIndex = 0, fourIndex = 0, unused = 0;
+        const long base = PeakRssKiB("--peak-rss-window", empty, &baseIndex);
+        const long one = PeakRssKiB("--peak-rss-window", oneMillion, &unused);
+        const long four = PeakRssKiB("--peak-rss-window", fourMillion, &unused);
+        const long oneInOrder = PeakRssKiB("--peak-rss-window-in-order", oneMillion, &oneIndex);
+        const long fourInOrder = PeakRssKiB("--peak-rss-window-in-order", fourMillion, &fourIndex);
         if (base < 0 || one < 0 || four < 0 || oneInOrder < 0 || fourInOrder < 0) {
             state.SkipWithError("the measuring process failed");
             return;
         }
-        const auto tables = [](int side) {
+        // The tables and their index.
+        const auto tables = [baseIndex](int side, long index) {
             const double nodes = double(side) * side, triangles = 2.0 * (side - 1) * (side - 1);
-            return 16 * nodes + 12 * triangles;
+            return 16 * nodes + 12 * triangles + double(index - baseIndex);
         };
         state.counters["peak_rss_base_MiB"] = base / 1024.0;
         state.counters["peak_rss_1M_MiB"] = one / 1024.0;
         state.counters["peak_rss_4M_MiB"] = four / 1024.0;
-        // What the runs hold beyond an empty run and the tables themselves: a
-        // constant, the same for both sizes, when the tables cost no more.
+        // What the runs hold beyond an empty run, the tables themselves and
+        // their index: a constant, the same for both sizes, when the tables
+        // and the index cost no more.
         // Read in order (one thread), and what reading in parts adds to it:
         // the workers' buffers, stacks and allocator arenas.
-        state.counters["excess_1M_MiB"] = ((oneInOrder - base) * 1024.0 - tables(708)) / (1 << 20);
+        state.counters["index_1M_MiB"] = double(oneIndex) / (1 << 20);
+        state.counters["index_4M_MiB"] = double(fourIndex) / (1 << 20);
+        state.counters["excess_1M_MiB"] =
+            ((oneInOrder - base) * 1024.0 - tables(708, oneIndex)) / (1 << 20);
         state.counters["excess_4M_MiB"] =
-            ((fourInOrder - base) * 1024.0 - tables(1415)) / (1 << 20);
+            ((fourInOrder - base) * 1024.0 - tables(1415, fourIndex)) / (1 << 20);
         state.counters["workers_1M_MiB"] = (one - oneInOrder) / 1024.0;
         state.counters["workers_4M_MiB"] = (four - fourInOrder) / 1024.0;
     }
@@ -662,13 +675,16 @@ BENCHMARK(BM_MeshMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of the circle stage for 100,000 and 1,000,000 circles
 // (the run on the window's canvases, with the waits left out), beyond the
-// 24 bytes a circle that the run keeps to draw them again.
+// 24 bytes a circle that the run keeps to draw them again and the memory the
+// circles' spatial index keeps (about 5 bytes a circle, as the run reports
+// it). What the index needs only while it is built counts in the excess.
 void BM_CircleMemory(benchmark::State& state) {
     const std::string small = CirclesFile(100000, "velmora-bench-100k-circles.ini");
     const std::string large = CirclesFile(1000000, "velmora-bench-1m-circles.ini");
     for (auto _ : state) {
-        const long a = PeakRssKiB("--peak-rss-circles", small);
-        const long b = PeakRssKiB("--peak-rss-circles", large);
+        long indexA = 0, indexB = 0;
+        const long a = PeakRssKiB("--peak-rss-circles", small, &indexA);
+        const long b = PeakRssKiB("--peak-rss-circles", large, &indexB);
         if (a < 0 || b < 0) {
             state.SkipWithError("the measuring process failed");
             return;
@@ -676,10 +692,17 @@ void BM_CircleMemory(benchmark::State& state) {
         state.counters["peak_rss_100k_MiB"] = a / 1024.0;
         state.counters["peak_rss_1M_MiB"] = b / 1024.0;
         state.counters["growth_1M_over_100k"] = double(b) / double(a);
-        state.counters["excess_MiB"] = ((b - a) * 1024.0 - 24.0 * 900000) / (1 << 20);
+        state.counters["index_1M_MiB"] = double(indexB) / (1 << 20);
+        state.counters["excess_MiB"] =
+            ((b - a) * 1024.0 - 24.0 * 900000 - double(indexB - indexA)) / (1 << 20);
     }
 }
 BENCHMARK(BM_CircleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory a run's spatial indexes keep, bytes.
+std::size_t IndexBytes(const plotting::PlotState& state) {
+    return state.CircleIndex.MemoryBytes() + state.TriangleIndex.MemoryBytes();
+}
 
 long PeakRss() {
     rusage usage{};
@@ -744,7 +767,7 @@ int main(int argc, char** argv) {
         plotting::PlotState state;
         state.InputFile.OpenInput(argv[2]);
         plotting::ShowCircles(state, host);
-        std::printf("%ld\n", PeakRss());
+        std::printf("%ld %zu\n", PeakRss(), IndexBytes(state));
         return 0;
     }
 
@@ -779,7 +802,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(std::atoi(argv[3]), [&form] { form.Button2->click(); });
         }
         Choose(form, argv[2]);
-        std::printf("%ld\n", PeakRss());
+        std::printf("%ld %zu\n", PeakRss(), IndexBytes(form.State()));
         return 0;
     }
 
@@ -820,15 +843,15 @@ int main(int argc, char** argv) {
          "BM_ExportBaseline", "", false, 1.5},
         {"export of the 1 GB mesh: memory beyond a tiny mesh's, MiB", "BM_ExportMemory1GB", "",
          "excess_MiB", false, 16.0},
-        {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
+        {"mesh memory beyond an empty run, the tables and their index, MiB (1M)", "BM_MeshMemory", "",
          "excess_1M_MiB", false, 1.0},
-        {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
+        {"mesh memory beyond an empty run, the tables and their index, MiB (4M)", "BM_MeshMemory", "",
          "excess_4M_MiB", false, 1.0},
         {"mesh memory of the workers reading in parts, MiB (1M tri.)", "BM_MeshMemory", "",
          "workers_1M_MiB", false, 4.0},
         {"mesh memory of the workers reading in parts, MiB (4M tri.)", "BM_MeshMemory", "",
          "workers_4M_MiB", false, 4.0},
-        {"circle memory beyond 24 bytes a circle, MiB (1M over 100k circles)", "BM_CircleMemory",
+        {"circle memory beyond 24 bytes a circle and the index, MiB (1M over 100k)", "BM_CircleMemory",
          "", "excess_MiB", false, 1.0},
         {"look-up under the pointer, 1M mesh fitted, median / 16.7 ms", "BM_PickOnMeshFitted", "",
          "pick_ms_over_frame", false, 0.05},
