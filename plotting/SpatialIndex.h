@@ -102,6 +102,16 @@ private:
         box.MaxX = std::max(box.MaxX, other.MaxX);
         box.MaxY = std::max(box.MaxY, other.MaxY);
     }
+    // The same for world boxes, a bound that is not a number taken as the
+    // infinity on its side, as Outward takes it: as Outward keeps the order
+    // of bounds, Outward of the extended box is the float boxes extended.
+    static void Extend(WorldBox& box, const WorldBox& other) {
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
+        box.MinX = std::min(box.MinX, std::isnan(other.MinX) ? -Infinity : other.MinX);
+        box.MinY = std::min(box.MinY, std::isnan(other.MinY) ? -Infinity : other.MinY);
+        box.MaxX = std::max(box.MaxX, std::isnan(other.MaxX) ? Infinity : other.MaxX);
+        box.MaxY = std::max(box.MaxY, std::isnan(other.MaxY) ? Infinity : other.MaxY);
+    }
     static constexpr Box Nothing{std::numeric_limits<float>::infinity(),
                                  std::numeric_limits<float>::infinity(),
                                  -std::numeric_limits<float>::infinity(),
@@ -193,13 +203,12 @@ void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf, unsigned threads
     }
     boxes_.resize(total, Nothing);
     InParts(groups, parts, [&](unsigned, std::size_t from, std::size_t to) {
+        constexpr double Infinity = std::numeric_limits<double>::infinity();
         for (std::size_t g = from; g < to; ++g) {
-            Box box = Nothing;
+            WorldBox box{Infinity, Infinity, -Infinity, -Infinity};
             const std::size_t last = std::min(count, (g + 1) * GroupSize);
-            for (std::size_t k = g * GroupSize; k < last; ++k) {
-                Extend(box, Outward(boxOf(items_[k])));
-            }
-            boxes_[g] = box;
+            for (std::size_t k = g * GroupSize; k < last; ++k) Extend(box, boxOf(items_[k]));
+            boxes_[g] = Outward(box);
         }
     });
     BuildLevels();
