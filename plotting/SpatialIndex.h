@@ -133,6 +133,9 @@ private:
     // each cell that holds more than a group in the same way over its own
     // extent, so that clusters and far-out items do not crowd the rest into
     // one cell. Items whose centre is not finite come last.
+    // Build's work, on `parts` at once.
+    template <typename BoxOf>
+    void BuildItems(std::size_t count, const BoxOf& boxOf, unsigned parts);
     // Its passes are split into `parts` run at once; what it orders does not
     // depend on their number.
     template <typename BoxOf>
@@ -186,7 +189,17 @@ template <typename BoxOf>
 void SpatialIndex::Build(std::size_t count, const BoxOf& boxOf, unsigned threads) {
     Clear();
     if (count == 0 || count > MaxItems) return;
-    const unsigned parts = PartsFor(count, threads);
+    // Nothing is left half built: a failure (memory, a thread) empties it.
+    try {
+        BuildItems(count, boxOf, PartsFor(count, threads));
+    } catch (...) {
+        Clear();
+        throw;
+    }
+}
+
+template <typename BoxOf>
+void SpatialIndex::BuildItems(std::size_t count, const BoxOf& boxOf, unsigned parts) {
     items_.resize(count);
     InParts(count, parts, [&](unsigned, std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) items_[i] = static_cast<std::uint32_t>(i);
