@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -31,6 +32,7 @@
 #include "platform/Runtime.h"
 #include "plotdata/TableReader.h"
 #include "plotting/Labels.h"
+#include "plotting/UnderPointer.h"
 #include "ui/AboutUnit.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
@@ -549,12 +551,64 @@ void BM_CircleStageWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_CircleStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// ---------------------------------------------------------------- under the pointer
+
+// What is under the pointer on the finished 1M mesh, fitted whole into the
+// view and zoomed 64 times into its middle: the median over 1,000 random
+// view positions, beside a frame of a 60 Hz display.
+void PickOnMesh(benchmark::State& state, double zoom) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    plotting::PlotState& s = Form1->State();
+    const plotdata::ViewMapping designed = s.View;
+    plotdata::WorldBox extent;
+    for (const plotting::WorldNode& n : s.Nodes) extent.Add(n.X, n.Y);
+    s.View.FitTo(extent, s.Width, s.Height, 0);
+    s.View.ZoomAbout(zoom, s.Width / 2.0, s.Height / 2.0);
+    std::mt19937_64 random(28);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<double> ms;
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 1000; ++i) {
+            const double X = unit(random) * s.Width, Y = unit(random) * s.Height;
+            const auto start = Clock::now();
+            const auto element = plotting::ElementAt(s, 2, X, Y);
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            found += element.has_value();
+        }
+    }
+    s.View = designed;
+    std::nth_element(ms.begin(), ms.begin() + ms.size() / 2, ms.end());
+    state.counters["pick_ms_over_frame"] = ms[ms.size() / 2] / 16.7;
+    state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(ms.size());
+}
+void BM_PickOnMeshFitted(benchmark::State& state) { PickOnMesh(state, 1); }
+void BM_PickOnMeshZoomed(benchmark::State& state) { PickOnMesh(state, 64); }
+BENCHMARK(BM_PickOnMeshFitted)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PickOnMeshZoomed)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The index of the finished 1M mesh built again, as every run builds it once
+// its triangle table is complete; and the memory it keeps.
+void BM_MeshIndexBuild(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    plotting::PlotState& s = Form1->State();
+    for (auto _ : state) plotting::IndexTriangles(s);
+    state.counters["bytes_per_triangle"] = static_cast<double>(s.TriangleIndex.MemoryBytes()) /
+                                           static_cast<double>(s.Triangles.size());
+}
+BENCHMARK(BM_MeshIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+
 // ---------------------------------------------------------------- memory
 
 // Runs this program in a measuring mode on a file, with `environment`
-// ("NAME=value ..."), and returns the number it prints, or -1.
+// ("NAME=value ..."), and returns the number it prints, or -1; `second`
+// receives a second number it prints.
 long MeasureInChild(const std::string& mode, const std::string& path,
-                    const std::string& environment = "") {
+                    const std::string& environment = "", long* second = nullptr) {
     const std::string command = "/proc/self/exe";
     char self[4096];
     const ssize_t length = ::readlink(command.c_str(), self, sizeof self - 1);
@@ -564,12 +618,15 @@ long MeasureInChild(const std::string& mode, const std::string& path,
     std::FILE* pipe = ::popen(line.c_str(), "r");
     long value = -1;
     if (pipe == nullptr || std::fscanf(pipe, "%ld", &value) != 1) value = -1;
+    if (value >= 0 && second != nullptr && std::fscanf(pipe, "%ld", second) != 1) value = -1;
     if (pipe != nullptr) ::pclose(pipe);
     return value;
 }
 
-long PeakRssKiB(const std::string& mode, const std::string& path) {
-    return MeasureInChild(mode, path);
+// The peak resident memory of a run, KiB; `indexBytes` receives the memory
+// the run's spatial indexes keep at its end (their own count).
+long PeakRssKiB(const std::string& mode, const std::string& path, long* indexBytes) {
+    return MeasureInChild(mode, path, "", indexBytes);
 }
 
 // The mesh stage at twice the screen density beside the same at the designed
@@ -599,36 +656,45 @@ void BM_MeshStageDensity(benchmark::State& state) {
 BENCHMARK(BM_MeshStageDensity)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of mesh runs beyond an empty one, per the tables'
-// own cost of 16 bytes a node (world x and y) and 12 a triangle.
+// own cost of 16 bytes a node (world x and y) and 12 a triangle, and the
+// memory the triangles' spatial index keeps (about 5 bytes a triangle, as
+// the run reports it). What the index needs only while it is built (2 bytes
+// a triangle) counts in the excess.
 void BM_MeshMemory(benchmark::State& state) {
     const std::string empty = bench::PackingFile("velmora-bench-empty.ini", MeshOnly(1, 1));
     const std::string oneMillion = MillionTriangles();
     const std::string fourMillion =
         bench::PackingFile("velmora-bench-4m.ini", MeshOnly(1415, 1415));
     for (auto _ : state) {
-        const long base = PeakRssKiB("--peak-rss-window", empty);
-        const long one = PeakRssKiB("--peak-rss-window", oneMillion);
-        const long four = PeakRssKiB("--peak-rss-window", fourMillion);
-        const long oneInOrder = PeakRssKiB("--peak-rss-window-in-order", oneMillion);
-        const long fourInOrder = PeakRssKiB("--peak-rss-window-in-order", fourMillion);
+        long baseIndex = 0, oneIndex = 0, fourIndex = 0, unused = 0;
+        const long base = PeakRssKiB("--peak-rss-window", empty, &baseIndex);
+        const long one = PeakRssKiB("--peak-rss-window", oneMillion, &unused);
+        const long four = PeakRssKiB("--peak-rss-window", fourMillion, &unused);
+        const long oneInOrder = PeakRssKiB("--peak-rss-window-in-order", oneMillion, &oneIndex);
+        const long fourInOrder = PeakRssKiB("--peak-rss-window-in-order", fourMillion, &fourIndex);
         if (base < 0 || one < 0 || four < 0 || oneInOrder < 0 || fourInOrder < 0) {
             state.SkipWithError("the measuring process failed");
             return;
         }
-        const auto tables = [](int side) {
+        // The tables and their index.
+        const auto tables = [baseIndex](int side, long index) {
             const double nodes = double(side) * side, triangles = 2.0 * (side - 1) * (side - 1);
-            return 16 * nodes + 12 * triangles;
+            return 16 * nodes + 12 * triangles + double(index - baseIndex);
         };
         state.counters["peak_rss_base_MiB"] = base / 1024.0;
         state.counters["peak_rss_1M_MiB"] = one / 1024.0;
         state.counters["peak_rss_4M_MiB"] = four / 1024.0;
-        // What the runs hold beyond an empty run and the tables themselves: a
-        // constant, the same for both sizes, when the tables cost no more.
+        // What the runs hold beyond an empty run, the tables themselves and
+        // their index: a constant, the same for both sizes, when the tables
+        // and the index cost no more.
         // Read in order (one thread), and what reading in parts adds to it:
         // the workers' buffers, stacks and allocator arenas.
-        state.counters["excess_1M_MiB"] = ((oneInOrder - base) * 1024.0 - tables(708)) / (1 << 20);
+        state.counters["index_1M_MiB"] = double(oneIndex) / (1 << 20);
+        state.counters["index_4M_MiB"] = double(fourIndex) / (1 << 20);
+        state.counters["excess_1M_MiB"] =
+            ((oneInOrder - base) * 1024.0 - tables(708, oneIndex)) / (1 << 20);
         state.counters["excess_4M_MiB"] =
-            ((fourInOrder - base) * 1024.0 - tables(1415)) / (1 << 20);
+            ((fourInOrder - base) * 1024.0 - tables(1415, fourIndex)) / (1 << 20);
         state.counters["workers_1M_MiB"] = (one - oneInOrder) / 1024.0;
         state.counters["workers_4M_MiB"] = (four - fourInOrder) / 1024.0;
     }
@@ -637,13 +703,16 @@ BENCHMARK(BM_MeshMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Peak resident memory of the circle stage for 100,000 and 1,000,000 circles
 // (the run on the window's canvases, with the waits left out), beyond the
-// 24 bytes a circle that the run keeps to draw them again.
+// 24 bytes a circle that the run keeps to draw them again and the memory the
+// circles' spatial index keeps (about 5 bytes a circle, as the run reports
+// it). What the index needs only while it is built counts in the excess.
 void BM_CircleMemory(benchmark::State& state) {
     const std::string small = CirclesFile(100000, "velmora-bench-100k-circles.ini");
     const std::string large = CirclesFile(1000000, "velmora-bench-1m-circles.ini");
     for (auto _ : state) {
-        const long a = PeakRssKiB("--peak-rss-circles", small);
-        const long b = PeakRssKiB("--peak-rss-circles", large);
+        long indexA = 0, indexB = 0;
+        const long a = PeakRssKiB("--peak-rss-circles", small, &indexA);
+        const long b = PeakRssKiB("--peak-rss-circles", large, &indexB);
         if (a < 0 || b < 0) {
             state.SkipWithError("the measuring process failed");
             return;
@@ -651,10 +720,17 @@ void BM_CircleMemory(benchmark::State& state) {
         state.counters["peak_rss_100k_MiB"] = a / 1024.0;
         state.counters["peak_rss_1M_MiB"] = b / 1024.0;
         state.counters["growth_1M_over_100k"] = double(b) / double(a);
-        state.counters["excess_MiB"] = ((b - a) * 1024.0 - 24.0 * 900000) / (1 << 20);
+        state.counters["index_1M_MiB"] = double(indexB) / (1 << 20);
+        state.counters["excess_MiB"] =
+            ((b - a) * 1024.0 - 24.0 * 900000 - double(indexB - indexA)) / (1 << 20);
     }
 }
 BENCHMARK(BM_CircleMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The memory a run's spatial indexes keep, bytes.
+std::size_t IndexBytes(const plotting::PlotState& state) {
+    return state.CircleIndex.MemoryBytes() + state.TriangleIndex.MemoryBytes();
+}
 
 long PeakRss() {
     rusage usage{};
@@ -685,6 +761,21 @@ private:
     bool running_ = false;
 };
 
+// The memory the index of 100,000 circles keeps after their circle stage
+// (run without waits).
+void BM_CircleIndexMemory(benchmark::State& state) {
+    const std::string path = CirclesFile(100000, "velmora-bench-100k-circles.ini");
+    plotting::PlotState s;
+    for (auto _ : state) {
+        NoWaitHost host;
+        s.InputFile.OpenInput(path);
+        plotting::ShowCircles(s, host);
+    }
+    state.counters["bytes_per_circle"] = static_cast<double>(s.CircleIndex.MemoryBytes()) /
+                                         static_cast<double>(s.Circles.size());
+}
+BENCHMARK(BM_CircleIndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -704,7 +795,7 @@ int main(int argc, char** argv) {
         plotting::PlotState state;
         state.InputFile.OpenInput(argv[2]);
         plotting::ShowCircles(state, host);
-        std::printf("%ld\n", PeakRss());
+        std::printf("%ld %zu\n", PeakRss(), IndexBytes(state));
         return 0;
     }
 
@@ -739,7 +830,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(std::atoi(argv[3]), [&form] { form.Button2->click(); });
         }
         Choose(form, argv[2]);
-        std::printf("%ld\n", PeakRss());
+        std::printf("%ld %zu\n", PeakRss(), IndexBytes(form.State()));
         return 0;
     }
 
@@ -780,16 +871,26 @@ int main(int argc, char** argv) {
          "BM_ExportBaseline", "", false, 1.5},
         {"export of the 1 GB mesh: memory beyond a tiny mesh's, MiB", "BM_ExportMemory1GB", "",
          "excess_MiB", false, 16.0},
-        {"mesh memory beyond an empty run and the tables, MiB (1M tri.)", "BM_MeshMemory", "",
+        {"mesh memory beyond an empty run, the tables and their index, MiB (1M)", "BM_MeshMemory", "",
          "excess_1M_MiB", false, 1.0},
-        {"mesh memory beyond an empty run and the tables, MiB (4M tri.)", "BM_MeshMemory", "",
+        {"mesh memory beyond an empty run, the tables and their index, MiB (4M)", "BM_MeshMemory", "",
          "excess_4M_MiB", false, 1.0},
         {"mesh memory of the workers reading in parts, MiB (1M tri.)", "BM_MeshMemory", "",
          "workers_1M_MiB", false, 4.0},
         {"mesh memory of the workers reading in parts, MiB (4M tri.)", "BM_MeshMemory", "",
          "workers_4M_MiB", false, 4.0},
-        {"circle memory beyond 24 bytes a circle, MiB (1M over 100k circles)", "BM_CircleMemory",
+        {"circle memory beyond 24 bytes a circle and the index, MiB (1M over 100k)", "BM_CircleMemory",
          "", "excess_MiB", false, 1.0},
+        {"look-up under the pointer, 1M mesh fitted, median / 16.7 ms", "BM_PickOnMeshFitted", "",
+         "pick_ms_over_frame", false, 0.05},
+        {"look-up under the pointer, 1M mesh zoomed 64x, median / 16.7 ms", "BM_PickOnMeshZoomed",
+         "", "pick_ms_over_frame", false, 0.05},
+        {"building the mesh's index / the mesh stage in the window, time", "BM_MeshIndexBuild",
+         "BM_MeshStageWindow", "", false, 0.3},
+        {"the mesh's index: bytes a triangle", "BM_MeshIndexBuild", "", "bytes_per_triangle", false,
+         8},
+        {"the circles' index: bytes a circle (100k circles)", "BM_CircleIndexMemory", "",
+         "bytes_per_circle", false, 8},
         {"mesh stage at 200% / at 100%, time", "BM_MeshStageDensity", "", "ratio2_over_ratio1",
          false, 1.5},
     });

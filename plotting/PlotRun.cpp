@@ -10,6 +10,7 @@
 #include "BusyWhileReading.h"
 #include "HeldBack.h"
 #include "PixelCanvas.h"
+#include "UnderPointer.h"
 
 namespace plotting {
 
@@ -172,6 +173,8 @@ private:
         s_.LastCircleRedrawn = false;
         s_.MeshBegun = false;
         s_.TrianglesDrawn = 0;
+        s_.CircleIndex.Clear();
+        s_.TriangleIndex.Clear();
         // A run begun while another one's mesh is held back: the picture is
         // this run's now.
         if (HeldBackCanvas& holding = HoldingOf(mesh); holding.HoldingBack()) {
@@ -193,7 +196,10 @@ private:
 
             s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            if (draws_) DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+            if (draws_) {
+                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+                KeepCirclesIndexed(s_);
+            }
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -204,6 +210,7 @@ private:
             RedrawLastCircle(circles, s_.View, s_.Circles.back());
             s_.LastCircleRedrawn = true;
         }
+        if (draws_) KeepCirclesIndexed(s_, true);
         host_.Pump();
         if (!MayGoOn()) return false;
         host_.SetRunning(false);
@@ -238,6 +245,9 @@ private:
             throw std::runtime_error("Out of memory");
         }
         reader.CloseInput();
+        // Read either way, the triangle table is complete: what is under the
+        // pointer is looked up in it from now on.
+        if (draws_) IndexTriangles(s_);
 
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);

@@ -6,6 +6,7 @@
 
 #include "ChunkedTable.h"
 #include "Scene.h"
+#include "SpatialIndex.h"
 #include "plotdata/InputFile.h"
 #include "plotdata/TableReader.h"
 #include "plotdata/ViewMapping.h"
@@ -42,6 +43,13 @@ struct PlotState {
     // Drawn again with each element's number written beside it, where it
     // fits (Labels.h).
     bool ShowNumbers = false;
+
+    // Where the elements lie, to find what is under the pointer quickly:
+    // the first CircleIndex.Size() circles (the few after them are searched
+    // one by one) and the whole triangle table once read. Emptied at the
+    // start of every run.
+    SpatialIndex CircleIndex;
+    SpatialIndex TriangleIndex;
 
     // How the mesh tables of a file with more than ParallelFrom bytes left
     // are read: in parts, on every core, while the window goes on handling its

@@ -30,6 +30,19 @@ inline constexpr double PickRadius = 4;
 // containing it. Nothing when nothing is there.
 std::optional<Element> ElementAt(const PlotState& state, int view, double X, double Y);
 
+// The same found by looking at every drawn element in turn, without the
+// indexes: what ElementAt must answer.
+std::optional<Element> PlainElementAt(const PlotState& state, int view, double X, double Y);
+
+// Keeps state.CircleIndex up to date as circles are drawn: built again over
+// all circles once those it does not cover are more than a 32nd of those
+// it does (and a few thousand), so that a look-up searches few one by one and
+// the building costs a small share of the circle stage. `all`: over all now.
+void KeepCirclesIndexed(PlotState& state, bool all = false);
+
+// Builds state.TriangleIndex over the whole triangle table.
+void IndexTriangles(PlotState& state);
+
 // `Circle 2: centre (1.5, 0.25), radius 0.3`, `Node 3: (1.2, -0.4)`,
 // `Triangle 1: nodes 1, 2, 3`, numbers as the pointer read-out shows them
 // with the given decimal separator.
