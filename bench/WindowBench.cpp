@@ -566,6 +566,7 @@ void PickOnMesh(benchmark::State& state, double zoom) {
     for (const plotting::WorldNode& n : s.Nodes) extent.Add(n.X, n.Y);
     s.View.FitTo(extent, s.Width, s.Height, 0);
     s.View.ZoomAbout(zoom, s.Width / 2.0, s.Height / 2.0);
+    plotting::KeepIndexed(s);  // the first look-up's, measured by BM_MeshIndexBuild
     std::mt19937_64 random(28);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<double> ms;
@@ -589,8 +590,8 @@ void BM_PickOnMeshZoomed(benchmark::State& state) { PickOnMesh(state, 64); }
 BENCHMARK(BM_PickOnMeshFitted)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PickOnMeshZoomed)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The index of the finished 1M mesh built again, as every run builds it once
-// its triangle table is complete; and the memory it keeps.
+// The index of the finished 1M mesh built again, as the first look-up after
+// a run builds it; and the memory it keeps.
 void BM_MeshIndexBuild(benchmark::State& state) {
     const std::string path = MillionTriangles();
     Form1->SetItemIndex(2);
@@ -761,8 +762,8 @@ private:
     bool running_ = false;
 };
 
-// The memory the index of 100,000 circles keeps after their circle stage
-// (run without waits).
+// The memory the index of 100,000 circles keeps once looked up in after
+// their circle stage (run without waits).
 void BM_CircleIndexMemory(benchmark::State& state) {
     const std::string path = CirclesFile(100000, "velmora-bench-100k-circles.ini");
     plotting::PlotState s;
@@ -770,6 +771,7 @@ void BM_CircleIndexMemory(benchmark::State& state) {
         NoWaitHost host;
         s.InputFile.OpenInput(path);
         plotting::ShowCircles(s, host);
+        plotting::KeepCirclesIndexed(s, true);
     }
     state.counters["bytes_per_circle"] = static_cast<double>(s.CircleIndex.MemoryBytes()) /
                                          static_cast<double>(s.Circles.size());

@@ -196,10 +196,7 @@ private:
 
             s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            if (draws_) {
-                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
-                KeepCirclesIndexed(s_);
-            }
+            if (draws_) DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -210,7 +207,6 @@ private:
             RedrawLastCircle(circles, s_.View, s_.Circles.back());
             s_.LastCircleRedrawn = true;
         }
-        if (draws_) KeepCirclesIndexed(s_, true);
         host_.Pump();
         if (!MayGoOn()) return false;
         host_.SetRunning(false);
@@ -245,9 +241,6 @@ private:
             throw std::runtime_error("Out of memory");
         }
         reader.CloseInput();
-        // Read either way, the triangle table is complete: what is under the
-        // pointer is looked up in it from now on.
-        if (draws_) IndexTriangles(s_);
 
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);

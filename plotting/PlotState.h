@@ -46,8 +46,8 @@ struct PlotState {
 
     // Where the elements lie, to find what is under the pointer quickly:
     // the first CircleIndex.Size() circles (the few after them are searched
-    // one by one) and the whole triangle table once read. Emptied at the
-    // start of every run.
+    // one by one) and the whole triangle table once read, built when first
+    // looked up in (KeepIndexed). Emptied at the start of every run.
     SpatialIndex CircleIndex;
     SpatialIndex TriangleIndex;
 

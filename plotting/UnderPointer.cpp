@@ -216,6 +216,13 @@ void IndexTriangles(PlotState& state) {
     state.TriangleIndex.Build(state.Triangles.size(), TriangleBoxes(state));
 }
 
+void KeepIndexed(PlotState& state) {
+    KeepCirclesIndexed(state);
+    if (state.MeshBegun && state.TriangleIndex.Size() != state.Triangles.size()) {
+        IndexTriangles(state);
+    }
+}
+
 std::string DescribeElement(const PlotState& state, const Element& element,
                             std::string_view decimalSeparator) {
     const auto number = [&](double v) { return plotdata::ReadoutText(v, decimalSeparator); };

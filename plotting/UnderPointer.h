@@ -43,6 +43,12 @@ void KeepCirclesIndexed(PlotState& state, bool all = false);
 // Builds state.TriangleIndex over the whole triangle table.
 void IndexTriangles(PlotState& state);
 
+// Before a look-up: the indexes brought up to what the run has drawn, built
+// when first asked for (a run nobody points at builds none, and its stages
+// take no longer): the triangles' once the mesh is read, the circles' as
+// KeepCirclesIndexed keeps it.
+void KeepIndexed(PlotState& state);
+
 // `Circle 2: centre (1.5, 0.25), radius 0.3`, `Node 3: (1.2, -0.4)`,
 // `Triangle 1: nodes 1, 2, 3`, numbers as the pointer read-out shows them
 // with the given decimal separator.

@@ -350,7 +350,7 @@ TEST_F(UnderPointerTest, NothingWhereNothingIsDrawnAndNoCrashOnOddPositions) {
 // ------------------------------------------------------------ during a run
 
 // During a run only what has been drawn counts, read in order or in parts;
-// the run builds the indexes the look-up uses.
+// the look-up keeps the indexes it uses up to date.
 TEST(UnderPointerRunTest, OnlyWhatIsDrawnCountsDuringARun) {
     std::string text = "3\n1 0 0.5\n1.5 0.25 0.3\n1.4 0.2 0.05\n";
     text += "5 3\n0 0\n1 0\n1 1\n0 1\n2 1.5\n1 2 3\n1 3 4\n3 2 5\n";
@@ -373,13 +373,15 @@ TEST(UnderPointerRunTest, OnlyWhatIsDrawnCountsDuringARun) {
         };
         std::vector<std::optional<Element>> smallCircle, corner, secondTriangle;
         run.host.OnPump = [&](int) {
+            plotting::KeepIndexed(state);  // as the tool tip does
             smallCircle.push_back(at(CirclesView, 1.4, 0.2));
             corner.push_back(at(MeshView, 0, 1));
             secondTriangle.push_back(at(MeshView, 0.2, 0.7));
         };
         state.InputFile.OpenInput(path);
         plotting::ShowCircles(state, run.host);
-        EXPECT_EQ(state.CircleIndex.Size(), 3u);
+        // The mesh's index was built at the first look-up once it was read;
+        // three circles are few enough to be searched one by one.
         EXPECT_EQ(state.TriangleIndex.Size(), 3u);
         // Circle 3 is drawn before the third pump: circle 2 there until then.
         ASSERT_GE(smallCircle.size(), 4u);

@@ -8,15 +8,16 @@
 #include "platform/ImageView.h"
 #include "plotting/UnderPointer.h"
 
-ElementTip::ElementTip(QObject* parent, const plotting::PlotState& state,
+ElementTip::ElementTip(QObject* parent, plotting::PlotState& state,
                        std::vector<platform::ImageView*> views)
     : QObject(parent), state_(state), views_(std::move(views)) {
     for (platform::ImageView* view : views_) view->installEventFilter(this);
 }
 
-QString ElementTip::TextAt(int view, QPoint position) const {
+QString ElementTip::TextAt(int view, QPoint position) {
     // A mesh held back while it is read shows none of it yet.
     if (views_[static_cast<std::size_t>(view)]->Canvas().HoldingBack()) return {};
+    plotting::KeepIndexed(state_);
     const std::optional<plotting::Element> element =
         plotting::ElementAt(state_, view, position.x(), position.y());
     if (!element) return {};

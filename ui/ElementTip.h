@@ -18,17 +18,17 @@ class ElementTip : public QObject {
     Q_OBJECT
 public:
     // `views`: the circles, centres and mesh views, in that order.
-    ElementTip(QObject* parent, const plotting::PlotState& state,
+    ElementTip(QObject* parent, plotting::PlotState& state,
                std::vector<platform::ImageView*> views);
 
     // The text for view `view` (0 circles, 1 centres, 2 mesh) at a position
     // in its pixels; empty where it shows nothing.
-    QString TextAt(int view, QPoint position) const;
+    QString TextAt(int view, QPoint position);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    const plotting::PlotState& state_;
+    plotting::PlotState& state_;
     std::vector<platform::ImageView*> views_;
 };
