@@ -34,10 +34,11 @@ std::optional<Element> ElementAt(const PlotState& state, int view, double X, dou
 // indexes: what ElementAt must answer.
 std::optional<Element> PlainElementAt(const PlotState& state, int view, double X, double Y);
 
-// Keeps state.CircleIndex up to date as circles are drawn: built again over
-// all circles once those it does not cover are more than a 32nd of those
-// it does (and a few thousand), so that a look-up searches few one by one and
-// the building costs a small share of the circle stage. `all`: over all now.
+// Keeps state.CircleIndex up to date with the circles drawn: built again over
+// all of them once those it does not cover are more than a 32nd of those it
+// does (and a few thousand), so that a look-up searches few one by one and,
+// during a run pointed at all along, the building costs a small share of the
+// look-ups. `all`: over all now.
 void KeepCirclesIndexed(PlotState& state, bool all = false);
 
 // Builds state.TriangleIndex over the whole triangle table.

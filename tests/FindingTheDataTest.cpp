@@ -272,6 +272,13 @@ TEST_F(FindingTheDataTest, AShiftDragZoomsToItsBox) {
     for (int i = 0; i < 200 && form->Zoom->ZoomInAction()->isEnabled(); ++i) Key(Qt::Key_Plus);
     Drag(view, from, to, Qt::ShiftModifier);
     EXPECT_EQ(View().Scale, plotdata::MaxScale);
+
+    // So far in near x = 10^6 that a small box spans no two doubles: in as far
+    // as the views go, not out to the designed scale.
+    form->Zoom->ShowAt(1e6, 0, 1e13);
+    Drag(view, from, from + QPoint(10, 10), Qt::ShiftModifier);
+    EXPECT_EQ(View().Scale, plotdata::MaxScale);
+    EXPECT_NEAR(View().ViewToWorldX(View().CenterX), 1e6, 1e-6);
 }
 
 // The read-out names the world point under a still pointer after the picture

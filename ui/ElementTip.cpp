@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QToolTip>
 #include <algorithm>
+#include <exception>
 
 #include "platform/ImageView.h"
 #include "plotting/UnderPointer.h"
@@ -17,7 +18,12 @@ ElementTip::ElementTip(QObject* parent, plotting::PlotState& state,
 QString ElementTip::TextAt(int view, QPoint position) {
     // A mesh held back while it is read shows none of it yet.
     if (views_[static_cast<std::size_t>(view)]->Canvas().HoldingBack()) return {};
-    plotting::KeepIndexed(state_);
+    // An index that cannot be built now (no memory, no thread) leaves the
+    // look-up to search one by one.
+    try {
+        plotting::KeepIndexed(state_);
+    } catch (const std::exception&) {
+    }
     const std::optional<plotting::Element> element =
         plotting::ElementAt(state_, view, position.x(), position.y());
     if (!element) return {};

@@ -151,6 +151,13 @@ void ViewZoom::ZoomToBox(QRect box) {
     plotdata::WorldBox world;
     world.Add(state_.View.ViewToWorldX(box.left()), state_.View.ViewToWorldY(box.top()));
     world.Add(state_.View.ViewToWorldX(box.right()), state_.View.ViewToWorldY(box.bottom()));
+    // Zoomed so far in that the box spans no two doubles: as far in as the
+    // views go, about it (fitting a box of no size would show it at the
+    // designed scale, far out).
+    if (world.MinX == world.MaxX && world.MinY == world.MaxY) {
+        ShowAt(world.MinX, world.MinY, plotdata::MaxScale);
+        return;
+    }
     plotdata::ViewMapping mapping = state_.View;
     const QSize size = ViewSize();
     mapping.FitTo(world, size.width(), size.height(), 0);
