@@ -171,6 +171,7 @@ private:
         s_.Circles.clear();
         s_.LastCircleRedrawn = false;
         s_.MeshBegun = false;
+        s_.NodeCount = 0;
         s_.TrianglesDrawn = 0;
         // A run begun while another one's mesh is held back: the picture is
         // this run's now.
@@ -226,6 +227,7 @@ private:
                                          std::to_string(nodes ? n : m) +
                                          (nodes ? " nodes" : " triangles"));
         }
+        s_.NodeCount = n;
 
         try {
             if (reader.RemainingBytes() < s_.ParallelFrom) {
