@@ -181,7 +181,11 @@ private:
         std::int64_t X = 0, Y = 0;
         bool Used = false;
     };
-    std::int64_t CellOf(double v) const { return static_cast<std::int64_t>(std::floor(v / cell_)); }
+    // Beyond 2^62 (a reach too large for a double) is as far as any cell.
+    std::int64_t CellOf(double v) const {
+        const double q = std::clamp(std::floor(v / cell_), -0x1p62, 0x1p62);
+        return static_cast<std::int64_t>(q);
+    }
     std::size_t Slot(std::int64_t x, std::int64_t y) const {
         return static_cast<std::size_t>(
                    Mix(static_cast<std::uint64_t>(x) * 0x9e3779b97f4a7c15ULL ^
@@ -202,12 +206,13 @@ private:
 };
 
 // The grid of a circle: cells about two to four times its radius, and never
-// so small beside its centre's distance from the origin that cell numbers
-// would leave 60 bits.
+// smaller than 2^-40 of its centre's distance from the origin (the rounding
+// of a position there is far less than a cell, and cell numbers keep to 41
+// bits).
 int GridOf(const Member& m) {
     int far = 0;
     std::frexp(std::max(std::fabs(m.X), std::fabs(m.Y)), &far);
-    int exponent = far - 60;
+    int exponent = far - 40;
     if (m.R != 0) {
         int size = 0;
         std::frexp(m.R, &size);
