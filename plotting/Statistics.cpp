@@ -279,28 +279,29 @@ std::int64_t CountOverlaps(const std::vector<Circle>& circles) {
     std::int64_t pairs = infinite * finite;
     if (members.empty()) return pairs;
 
-    // The circles of each grid, the grids from the smallest cells up.
-    std::vector<std::size_t> perGrid(static_cast<std::size_t>(highest - lowest + 2), 0);
-    for (const int g : grids) ++perGrid[static_cast<std::size_t>(g - lowest + 1)];
-    std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
-    std::vector<Member> sorted(members.size());
-    {
+    // The circles of each grid, the grids from the smallest cells up (often
+    // all in one).
+    std::vector<Grid> levels;
+    if (lowest == highest) {
+        levels.emplace_back(lowest, std::move(members));
+    } else {
+        std::vector<std::size_t> perGrid(static_cast<std::size_t>(highest - lowest + 2), 0);
+        for (const int g : grids) ++perGrid[static_cast<std::size_t>(g - lowest + 1)];
+        std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
+        std::vector<Member> sorted(members.size());
         std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
         for (std::size_t i = 0; i < members.size(); ++i) {
             sorted[next[static_cast<std::size_t>(grids[i] - lowest)]++] = members[i];
         }
+        members = {};
+        grids = {};
+        for (int g = lowest; g <= highest; ++g) {
+            const auto from = static_cast<std::ptrdiff_t>(perGrid[static_cast<std::size_t>(g - lowest)]);
+            const auto to = static_cast<std::ptrdiff_t>(perGrid[static_cast<std::size_t>(g - lowest + 1)]);
+            if (from == to) continue;
+            levels.emplace_back(g, std::vector<Member>(sorted.begin() + from, sorted.begin() + to));
+        }
     }
-    members = {};
-    grids = {};
-    std::vector<Grid> levels;
-    for (int g = lowest; g <= highest; ++g) {
-        const std::size_t from = perGrid[static_cast<std::size_t>(g - lowest)];
-        const std::size_t to = perGrid[static_cast<std::size_t>(g - lowest + 1)];
-        if (from == to) continue;
-        levels.emplace_back(g, std::vector<Member>(sorted.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   sorted.begin() + static_cast<std::ptrdiff_t>(to)));
-    }
-    sorted = {};
 
     // Each pair once: from the circle in the grid of smaller cells, or in
     // the same grid from the one sorted first.
