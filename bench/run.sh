@@ -6,6 +6,8 @@ set -euo pipefail
 build="${1:?usage: bench/run.sh BUILD_DIR}"
 echo "== reader_bench"
 "$build/bench/reader_bench"
+echo "== stats_bench"
+"$build/bench/stats_bench"
 echo "== window_bench, offscreen"
 QT_QPA_PLATFORM=offscreen "$build/bench/window_bench"
 if command -v xvfb-run >/dev/null; then

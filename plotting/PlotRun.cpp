@@ -172,6 +172,7 @@ private:
         s_.Circles.clear();
         s_.LastCircleRedrawn = false;
         s_.MeshBegun = false;
+        s_.NodeCount = 0;
         s_.TrianglesDrawn = 0;
         s_.CircleIndex.Clear();
         s_.TriangleIndex.Clear();
@@ -229,6 +230,7 @@ private:
                                          std::to_string(nodes ? n : m) +
                                          (nodes ? " nodes" : " triangles"));
         }
+        s_.NodeCount = n;
 
         try {
             if (reader.RemainingBytes() < s_.ParallelFrom) {

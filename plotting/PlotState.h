@@ -29,6 +29,9 @@ struct PlotState {
     plotdata::NodeTable Nodes;
     plotdata::TriangleTable Triangles;
     static constexpr WorldNode MissingNode{};
+    // The nodes the mesh header announced (those it no longer holds
+    // included), once the run has read it; 0 before.
+    std::int32_t NodeCount = 0;
 
     // What the latest run has drawn so far, to draw it again at another
     // mapping: the size of its views, its circles, whether the last one got

@@ -182,6 +182,35 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
     }
 }
 
+// Statistics are the bytes of the C locale: points, never commas.
+TEST_F(CommaLocaleTest, StatisticsAreTheBytesOfTheCLocale) {
+    const auto stats = [](const QStringList& arguments, bool inC) {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        if (inC) {
+            environment.insert("LANG", "C");
+            environment.insert("LC_ALL", "C");
+        }
+        program.setProcessEnvironment(environment);
+        program.start(VELMORA_PROGRAM, arguments);
+        EXPECT_TRUE(program.waitForFinished(20000));
+        EXPECT_EQ(program.exitCode(), 0);
+        EXPECT_EQ(program.readAllStandardError(), "");
+        return program.readAllStandardOutput();
+    };
+    for (const auto& [arguments, part] :
+         {std::pair{QStringList{"--stats", VELMORA_EXAMPLES "/two-circles.ini"},
+                    "radius: 0.3 0.4 0.5\n"},
+          std::pair{QStringList{"--stats", "--json", VELMORA_EXAMPLES "/hexagonal-packing.ini"},
+                    "\"min\": 0.258824, "}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const QByteArray here = stats(arguments, false);
+        EXPECT_TRUE(here.contains(part)) << here.toStdString();
+        EXPECT_EQ(Difference(here, stats(arguments, true)), "");
+    }
+}
+
 // A broken file gives the lines it gives in the C locale, whichever way the
 // program reads it; a token's invisible bytes are written out.
 TEST_F(CommaLocaleTest, ABrokenFileGivesTheLinesOfTheCLocale) {
@@ -205,7 +234,8 @@ TEST_F(CommaLocaleTest, ABrokenFileGivesTheLinesOfTheCLocale) {
         for (const auto& [arguments, out] :
              {std::pair{QStringList{"--render", f.file, "-o", png}, png},
               std::pair{QStringList{"--export", f.file, "-o", vtu}, vtu},
-              std::pair{QStringList{"--output=" + vtu, "--export", f.file}, vtu}}) {
+              std::pair{QStringList{"--output=" + vtu, "--export", f.file}, vtu},
+              std::pair{QStringList{"--stats", f.file}, vtu}}) {
             SCOPED_TRACE(arguments.join(' ').toStdString());
             const auto here = Run(arguments, out, false);
             EXPECT_EQ(std::get<0>(here), 1);

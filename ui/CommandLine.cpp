@@ -56,6 +56,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                      QStringLiteral("--render writes each element's number "
                                                     "beside it where it fits, as \"Show "
                                                     "Numbers\" does."));
+    const QCommandLineOption stats(
+        QStringLiteral("stats"),
+        QStringLiteral("Prints the file's statistics (counts, extent, radii, smallest angles of "
+                       "the triangles, and the faults: zero-area and clockwise triangles, unused "
+                       "and duplicate nodes, overlapping circles), read as a run reads it, "
+                       "without a window."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("--stats prints one JSON object instead."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
@@ -65,6 +73,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(size);
     parser.addOption(scale);
     parser.addOption(numbers);
+    parser.addOption(stats);
+    parser.addOption(json);
     parser.addOption(output);
     parser.addPositionalArgument(QStringLiteral("file"),
                                  QStringLiteral("An input file to run at once, as if chosen "
@@ -109,9 +119,15 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     result.Export = parser.isSet(exportData);
     result.Render = parser.isSet(render);
     result.ExportTo = parser.value(output);
+    result.Stats = parser.isSet(stats);
+    result.Json = parser.isSet(json);
     const bool renderOptions = parser.isSet(view) || parser.isSet(size) || parser.isSet(scale);
-    if (result.Export && result.Render) {
-        usageError(QStringLiteral("--export and --render go one at a time."));
+    if (int(result.Export) + int(result.Render) + int(result.Stats) > 1) {
+        usageError(QStringLiteral("--export, --render and --stats go one at a time."));
+    } else if (result.Stats && !result.File) {
+        usageError(QStringLiteral("--stats needs a file."));
+    } else if (!result.Stats && result.Json) {
+        usageError(QStringLiteral("--json goes with --stats."));
     } else if (result.Export && (!result.File || result.ExportTo.isEmpty())) {
         usageError(QStringLiteral("--export needs a file and --output."));
     } else if (result.Render && (!result.File || result.ExportTo.isEmpty())) {

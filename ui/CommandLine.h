@@ -23,6 +23,10 @@ struct CommandLine {
     double RenderScale = 1;
     bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
     QString ExportTo;  // OUT of --export and --render
+    // --stats FILE: FILE's statistics on standard output, with no window;
+    // --json: as one JSON object.
+    bool Stats = false;
+    bool Json = false;
     // Set when the program ends at once, with this code after printing
     // Output to standard output and Errors to standard error.
     std::optional<int> ExitCode;

@@ -1,6 +1,6 @@
 // The program's start: its command line, then its window. What the command
 // line answers (--help, --version, a mistake) and what it asks for without a
-// window (--export, --render) is done before the window's application object
+// window (--export, --render, --stats) is done before the window's application object
 // is made, so that none of it needs a display.
 #include <QFileDialog>
 #include <QLoggingCategory>
@@ -9,6 +9,7 @@
 #include "AboutUnit.h"
 #include "CommandLine.h"
 #include "DataExport.h"
+#include "DataStatistics.h"
 #include "OpenDialog.h"
 #include "Render.h"
 #include "ViewZoom.h"
@@ -46,6 +47,7 @@ int RunProgram(int argc, char* argv[]) {
     if (Answered(command, argc, argv)) return *command.ExitCode;
     if (command.Export) return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
     if (command.Render) return RenderFromCommandLine(command, argc, argv);
+    if (command.Stats) return StatisticsFromCommandLine(*command.File, command.Json, argc, argv);
 
     platform::Application app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/velmora.png")));
@@ -56,6 +58,7 @@ int RunProgram(int argc, char* argv[]) {
             return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
         }
         if (command.Render) return RenderFromCommandLine(command, argc, argv);
+        if (command.Stats) return StatisticsFromCommandLine(*command.File, command.Json, argc, argv);
     }
 
     // The first window made is the main window: closing it ends the program.
