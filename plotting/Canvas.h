@@ -16,8 +16,11 @@ inline constexpr TColor clCream = 0xF0FBFF;
 // "No colour": strokes in it are drawn black.
 inline constexpr TColor clNone = 0x1FFFFFFF;
 // The numbers written on the views: a dark blue-grey (#2F4F6F), readable on
-// white and apart from the colours of the shapes.
+// white and apart from the colours of the shapes; circles' and nodes'.
 inline constexpr TColor clNumbers = 0x6F4F2F;
+// The triangles' numbers in the mesh view, apart from its nodes' (which may
+// be the same numbers side by side): a dark olive green (#556B2F).
+inline constexpr TColor clTriangleNumbers = 0x2F6B55;
 
 // The small font of those numbers, in view pixels: a sans-serif font of
 // LabelPixelSize, whose digits each advance LabelDigitAdvance and stand
@@ -34,6 +37,8 @@ struct NumberText {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
     std::int64_t Number = 0;
+    // A triangle's number (mesh view), else a circle's or a node's.
+    bool Triangle = false;
     friend bool operator==(const NumberText&, const NumberText&) = default;
 };
 

@@ -90,8 +90,9 @@ private:
 
 InView DataInView(const PlotState& state, int view) {
     ReachCanvas reach(state.Width, state.Height);
-    // Asked every thousand shapes or so: one shape in view is enough.
-    DrawAgain(state, view, reach, [&] { return !reach.Reached(); });
+    // The shapes alone (numbers are no data), asked every thousand shapes
+    // or so whether to go on: one shape in view is enough.
+    DrawShapesAgain(state, view, reach, [&] { return !reach.Reached(); });
     if (reach.Reached()) return InView::Shown;
     return reach.Drawn() ? InView::Outside : InView::NoData;
 }

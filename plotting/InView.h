@@ -15,7 +15,8 @@ enum class InView {
 
 // What the picture of view `view` (0 circles, 1 centres, 2 mesh) that
 // DrawAgain draws at the state's mapping shows of what the latest run drew:
-// its discs, its centre marks or the sides of its triangles. A shape counts
+// its discs, its centre marks or the sides of its triangles (its numbers,
+// with Show Numbers, are not looked at, nor laid out). A shape counts
 // as shown when its outline, or a disc's inside, reaches the rectangle of the
 // view's pixels (0 to Width - 1 by 0 to Height - 1, as positions of pixel
 // centres). The frame and the axis are no data; nor is a shape that draws no

@@ -1,7 +1,9 @@
 #include "Labels.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <span>
 
 namespace plotting {
 
@@ -56,6 +58,9 @@ public:
                           static_cast<std::uint32_t>(number)});
     }
 
+    // The candidates added from here on are triangles'.
+    void BeginTriangles() { firstTriangle_ = boxes_.size(); }
+
     std::vector<NumberText> Fitting() const {
         std::vector<NumberText> shown;
         if (boxes_.empty()) return shown;
@@ -108,7 +113,10 @@ public:
                     }
                 }
             }
-            if (alone) shown.push_back({b.X + LabelMargin, b.Y + LabelMargin, b.Number});
+            if (alone) {
+                shown.push_back(
+                    {b.X + LabelMargin, b.Y + LabelMargin, b.Number, i >= firstTriangle_});
+            }
         }
         return shown;
     }
@@ -117,6 +125,7 @@ private:
     std::int64_t width_, height_;
     std::int32_t widest_;
     std::vector<Box> boxes_;
+    std::size_t firstTriangle_ = SIZE_MAX;
 };
 
 // The centroid of a triangle, without overflow at the ends of the range.
@@ -162,6 +171,7 @@ std::vector<NumberText> LayOutNumbers(const PlotState& state, int view) {
         const WorldNode& p = state.Nodes[n];
         layout.Add(mapping.WidePointToView(p.X, p.Y), n + 1, Place::Beside);
     }
+    layout.BeginTriangles();
     for (std::size_t t = 0; t < triangles; ++t) {
         const TriangleRow& row = state.Triangles[t];
         layout.Add(Centroid(mapping, MeshNode(state, row[0]), MeshNode(state, row[1]),
@@ -173,7 +183,12 @@ std::vector<NumberText> LayOutNumbers(const PlotState& state, int view) {
 
 void DrawNumbers(const PlotState& state, int view, Canvas& canvas) {
     const std::vector<NumberText> numbers = LayOutNumbers(state, view);
-    if (!numbers.empty()) canvas.Numbers(numbers, clNumbers);
+    // Nodes' before triangles', each in their own colour.
+    const auto triangles = std::ranges::find_if(numbers, &NumberText::Triangle);
+    const std::span<const NumberText> all(numbers);
+    const auto split = static_cast<std::size_t>(triangles - numbers.begin());
+    if (split > 0) canvas.Numbers(all.first(split), clNumbers);
+    if (split < all.size()) canvas.Numbers(all.subspan(split), clTriangleNumbers);
 }
 
 }  // namespace plotting

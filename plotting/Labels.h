@@ -26,10 +26,11 @@ int DigitCount(std::int64_t number);
 // no pixel with any other candidate's box. So no two numbers written ever
 // touch, a crowd of them shows none, and where the elements lie apart every
 // one shows: what shows does not depend on any order. In the file's order,
-// nodes before triangles.
+// nodes before triangles; triangles' marked as such.
 std::vector<NumberText> LayOutNumbers(const PlotState& state, int view);
 
-// Writes those numbers on the canvas in clNumbers.
+// Writes those numbers on the canvas: triangles' in clTriangleNumbers, the
+// others in clNumbers.
 void DrawNumbers(const PlotState& state, int view, Canvas& canvas);
 
 }  // namespace plotting

@@ -45,15 +45,21 @@ void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas&
     }
 }
 
-void DrawAgain(const PlotState& state, int view, Canvas& canvas,
-               const std::function<bool()>& goOn) {
-    if (!state.Drawn) return;
+bool DrawShapesAgain(const PlotState& state, int view, Canvas& canvas,
+                     const std::function<bool()>& goOn) {
+    if (!state.Drawn) return true;
     NullCanvas none;
     const auto slot = [&](int i) -> Canvas& {
         if (i == view) return canvas;
         return none;
     };
-    if (!DrawShapes(state, slot(0), slot(1), slot(2), goOn) || !state.ShowNumbers) return;
+    return DrawShapes(state, slot(0), slot(1), slot(2), goOn);
+}
+
+void DrawAgain(const PlotState& state, int view, Canvas& canvas,
+               const std::function<bool()>& goOn) {
+    if (!state.Drawn || !DrawShapesAgain(state, view, canvas, goOn) || !state.ShowNumbers) return;
+    if (goOn && !goOn()) return;
     DrawNumbers(state, view, canvas);
 }
 

@@ -18,6 +18,9 @@ void DrawAgain(const PlotState& state, Canvas& circles, Canvas& centers, Canvas&
 // The same for one view alone (0 circles, 1 centres, 2 mesh) on `canvas`.
 void DrawAgain(const PlotState& state, int view, Canvas& canvas,
                const std::function<bool()>& goOn = {});
+// Its shapes alone, never the numbers; false when `goOn` ended the drawing.
+bool DrawShapesAgain(const PlotState& state, int view, Canvas& canvas,
+                     const std::function<bool()>& goOn = {});
 
 // What the latest run has drawn so far: its circles with their rims, their
 // centres, and the nodes of the triangles drawn.

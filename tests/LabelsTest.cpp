@@ -85,7 +85,7 @@ TEST(LabelsTest, WhereEachNumberGoes) {
               (std::vector<NumberText>{{n1.X + 3, n1.Y - 11, 1},
                                        {n2.X + 3, n2.Y - 11, 2},
                                        {n4.X + 3, n4.Y - 11, 4},
-                                       {centroid.X - 3, centroid.Y - 4, 1}}));
+                                       {centroid.X - 3, centroid.Y - 4, 1, true}}));
     // Wider numbers are centred by their width.
     const auto manyDrawn = Drawn({});
     PlotState& many = *manyDrawn;
@@ -195,7 +195,7 @@ TEST(LabelsTest, ACrowdShowsNoneAndAZoomShowsThemAll) {
             }
             const plotdata::ViewPoint p = state.View.PointToView(x, y);
             const auto number = static_cast<std::int64_t>(t + 1);
-            all.push_back({p.X - plotting::DigitCount(number) * 3, p.Y - 4, number});
+            all.push_back({p.X - plotting::DigitCount(number) * 3, p.Y - 4, number, true});
         }
         std::erase_if(all, [](const NumberText& t) { return !Inside(BoxOf(t)); });
         return all;
@@ -227,7 +227,8 @@ TEST(LabelsTest, ACrowdShowsNoneAndAZoomShowsThemAll) {
 }
 
 // The redraw writes the numbers of each view over its shapes, only when
-// they are asked for.
+// they are asked for: nodes' and circles' in one colour, triangles' in
+// another.
 class Recording : public plotting::NullCanvas {
 public:
     void Ellipse(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { ++shapes; }
@@ -237,11 +238,16 @@ public:
         ++shapes;
     }
     void Numbers(std::span<const NumberText> numbers, plotting::TColor color) override {
-        written.push_back({shapes, std::vector<NumberText>(numbers.begin(), numbers.end())});
-        EXPECT_EQ(color, plotting::clNumbers);
+        written.push_back({shapes, color, std::vector<NumberText>(numbers.begin(), numbers.end())});
     }
+    struct Written {
+        int afterShapes;
+        plotting::TColor color;
+        std::vector<NumberText> numbers;
+        friend bool operator==(const Written&, const Written&) = default;
+    };
     int shapes = 0;
-    std::vector<std::pair<int, std::vector<NumberText>>> written;  // after how many shapes
+    std::vector<Written> written;
 };
 
 TEST(LabelsTest, TheRedrawWritesThemOverTheShapesWhenAsked) {
@@ -260,16 +266,44 @@ TEST(LabelsTest, TheRedrawWritesThemOverTheShapesWhenAsked) {
                 EXPECT_TRUE(views[v].written.empty());
                 continue;
             }
-            ASSERT_EQ(views[v].written.size(), 1u);
-            EXPECT_EQ(views[v].written[0].first, views[v].shapes);  // over every shape
-            EXPECT_EQ(views[v].written[0].second, plotting::LayOutNumbers(state, v));
+            const std::vector<NumberText> laid = plotting::LayOutNumbers(state, v);
+            std::vector<Recording::Written> expected;
+            if (v < 2) {
+                expected.push_back({views[v].shapes, plotting::clNumbers, laid});
+            } else {
+                // The grid's 9 nodes, then its 8 triangles; the same numbers
+                // 1 to 8 in both, told apart by their colour.
+                ASSERT_EQ(laid.size(), 17u);
+                const std::vector<NumberText> nodes(laid.begin(), laid.begin() + 9);
+                const std::vector<NumberText> triangles(laid.begin() + 9, laid.end());
+                for (const NumberText& t : nodes) EXPECT_FALSE(t.Triangle);
+                for (const NumberText& t : triangles) EXPECT_TRUE(t.Triangle);
+                expected.push_back({views[v].shapes, plotting::clNumbers, nodes});
+                expected.push_back({views[v].shapes, plotting::clTriangleNumbers, triangles});
+            }
+            EXPECT_EQ(views[v].written, expected);  // over every shape
         }
         EXPECT_EQ(one.written, views[2].written);
     }
-    // A redraw cut short writes none.
-    Recording cut[3];
+    EXPECT_NE(plotting::clTriangleNumbers, plotting::clNumbers);
+    // A redraw cut short writes none, even when it was asked only after the
+    // last shape.
+    Recording cut[3], cutOne;
     plotting::DrawAgain(state, cut[0], cut[1], cut[2], [] { return false; });
+    plotting::DrawAgain(state, 0, cutOne, [] { return false; });
     for (const Recording& v : cut) EXPECT_TRUE(v.written.empty());
+    EXPECT_TRUE(cutOne.written.empty());
+    EXPECT_GT(cutOne.shapes, 0);
+    // The shapes alone, as the judgement of what is in view draws them:
+    // the same shapes, never a number.
+    for (int v = 0; v < 3; ++v) {
+        Recording withNumbers, shapes;
+        plotting::DrawAgain(state, v, withNumbers);
+        EXPECT_TRUE(plotting::DrawShapesAgain(state, v, shapes));
+        EXPECT_FALSE(withNumbers.written.empty());
+        EXPECT_EQ(shapes.shapes, withNumbers.shapes);
+        EXPECT_TRUE(shapes.written.empty());
+    }
 }
 
 }  // namespace

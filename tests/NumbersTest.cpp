@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -247,6 +248,21 @@ TEST_F(NumbersTest, TheMenuActionWritesThemAndIsRemembered) {
     EXPECT_TRUE(form->State().ShowNumbers);
     Choose(hexagonal.toStdString());
     EXPECT_EQ(Shown(), numbered);
+}
+
+// A run ended by closing the window is not drawn again with its numbers:
+// its views keep what it drew.
+TEST_F(NumbersTest, ClosingTheWindowDuringARunWritesNone) {
+    Numbers()->setChecked(true);
+    Soon([&] { form->close(); }, 20);
+    Choose(Packing(30, 30));
+    ASSERT_FALSE(form->isVisible());
+    ASSERT_LT(form->Edit1->text().toInt(), 900);
+    const std::vector<QImage> withNumbers = DrawnAfresh();
+    form->State().ShowNumbers = false;
+    const std::vector<QImage> shapes = DrawnAfresh();
+    EXPECT_NE(withNumbers[0], shapes[0]);  // numbers there were to write
+    EXPECT_EQ(Shown(), shapes);
 }
 
 }  // namespace

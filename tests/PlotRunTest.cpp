@@ -418,9 +418,14 @@ TEST_F(PlotRunTest, DataInTheViewOrOutsideIt) {
         SCOPED_TRACE(c.name);
         PlotState s;
         plotting::ReadAsARun(dir.Write("view.ini", c.file), s, 100, 80);
-        EXPECT_EQ(plotting::DataInView(s, 0), c.circles);
-        EXPECT_EQ(plotting::DataInView(s, 1), c.centers);
-        EXPECT_EQ(plotting::DataInView(s, 2), c.mesh);
+        // Numbers written on the pictures are no data.
+        for (const bool numbers : {false, true}) {
+            SCOPED_TRACE(numbers);
+            s.ShowNumbers = numbers;
+            EXPECT_EQ(plotting::DataInView(s, 0), c.circles);
+            EXPECT_EQ(plotting::DataInView(s, 1), c.centers);
+            EXPECT_EQ(plotting::DataInView(s, 2), c.mesh);
+        }
     }
     // Zoomed far in, a side to a corner beyond reach is drawn as a line of
     // its own: through the view, or far from it.

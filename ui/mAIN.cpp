@@ -451,18 +451,18 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     Hints->FileBegins();
-    // A run that ends, however it ends, leaves its numbers on what it drew;
-    // the run's own error is the one reported.
+    // A run that ends, however it ends, leaves its numbers on what it drew
+    // (unless the window is closing); the run's own error is the one reported.
     try {
         plotting::ShowCircles(state_, *this);
     } catch (...) {
         try {
-            Numbers->RunEnded();
+            if (!closing_) Numbers->RunEnded();
         } catch (...) {
         }
         throw;
     }
-    Numbers->RunEnded();
+    if (!closing_) Numbers->RunEnded();
 }
 
 void TForm1::ShowProgress(bool final) {
