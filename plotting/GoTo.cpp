@@ -301,8 +301,8 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
             mark.Type = GoToMark::Shape::Circle;
             mark.X[0] = c.X;
             mark.Y[0] = c.Y;
-            mark.R = c.R;
-            return Found(c.X, c.Y, scale(2 * c.R), view == 1 ? 1 : 0, mark);
+            mark.R = std::fabs(c.R);  // a negative radius draws the disc of its size
+            return Found(c.X, c.Y, scale(2 * mark.R), view == 1 ? 1 : 0, mark);
         }
         case Element::Kind::Triangle: {
             if (!state.MeshBegun)
@@ -378,7 +378,7 @@ std::vector<std::vector<ViewXY>> MarkOutline(const GoToMark& mark,
             const ViewXY c = place(mark.X[0], mark.Y[0]);
             const double r = mark.Type == GoToMark::Shape::Ring
                                  ? RingRadius
-                                 : std::max(mark.R * view.Scale + MarkGap, RingRadius);
+                                 : std::max(std::fabs(mark.R) * view.Scale + MarkGap, RingRadius);
             AddCircle(lines, c.X, c.Y, r, width, height);
             break;
         }

@@ -152,6 +152,14 @@ TEST_F(GoToTargetTest, ElementsAreCentredAtLeastFortyPixelsAcross) {
     state.Circles.clear();
     state.Circles.push_back({1, 0, 1e-20});
     EXPECT_DOUBLE_EQ(Find(Asked(Kind::Circle, 1)).Target->Scale, plotdata::MaxScale);
+    // a negative radius is drawn as the disc of its size, and marked so
+    state.Circles.clear();
+    state.Circles.push_back({1, 0, -0.05});
+    state.View.Scale = 150;
+    const plotting::GoToResult negative = Find(Asked(Kind::Circle, 1));
+    ASSERT_TRUE(negative.Target);
+    EXPECT_DOUBLE_EQ(negative.Target->Scale, 400);
+    EXPECT_DOUBLE_EQ(negative.Target->Mark.R, 0.05);
 }
 
 TEST_F(GoToTargetTest, WhatIsNotThereOrNotDrawnYetIsSaid) {
@@ -234,6 +242,9 @@ TEST(MarkOutlineTest, FollowsTheMappingAndStaysNearTheView) {
     lines = plotting::MarkOutline(circle, view, 100, 80);
     ExpectAllWithin(
         lines, [](auto p) { return std::hypot(p.X - 75, p.Y - 13) - 33; }, 0.2);
+    circle.R = -0.1;  // drawn as the disc of its size
+    EXPECT_EQ(plotting::MarkOutline(circle, view, 100, 80), lines);
+    circle.R = 0.1;
     // its roundness: no chord strays a fifth of a pixel from the arc
     for (const auto& line : lines) {
         for (std::size_t i = 1; i < line.size(); ++i) {
