@@ -40,6 +40,54 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What keeps groups of three digits apart in a number as people write it:
+// "4,711", "4.711", "4'711", "4 711", and with a no-break space or a narrow
+// one, as numbers formatted for some languages are copied.
+constexpr std::string_view GroupSeparators[] = {",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF"};
+
+// The digits (and sign) of a whole number written in groups of three,
+// "1,234,567", with one separator throughout, a space only when `spaces`;
+// nothing when the text is not one.
+std::optional<std::string> Ungrouped(std::string_view text, bool spaces) {
+    std::string digits;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        digits += text.front();
+        text.remove_prefix(1);
+    }
+    std::size_t lead = 0;
+    while (lead < text.size() && IsDigit(text[lead])) ++lead;
+    if (lead == 0 || lead > 3 || lead == text.size()) return std::nullopt;
+    digits += text.substr(0, lead);
+    text.remove_prefix(lead);
+    std::string_view separator;
+    for (const std::string_view candidate : GroupSeparators) {
+        if ((spaces || candidate != " ") && text.starts_with(candidate)) separator = candidate;
+    }
+    if (separator.empty()) return std::nullopt;
+    while (!text.empty()) {
+        if (!text.starts_with(separator)) return std::nullopt;
+        text.remove_prefix(separator.size());
+        if (text.size() < 3 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2])) {
+            return std::nullopt;
+        }
+        digits += text.substr(0, 3);
+        text.remove_prefix(3);
+    }
+    return digits;
+}
+
+// An element's number, its digits grouped or not (a space groups them only
+// when `spaces`).
+std::optional<std::int64_t> ParseElementNumber(std::string_view text, bool spaces) {
+    if (const std::optional<std::int64_t> number = ParseNumber(text)) return number;
+    if (const std::optional<std::string> digits = Ungrouped(text, spaces)) {
+        return ParseNumber(*digits);
+    }
+    return std::nullopt;
+}
+
 // A world coordinate, with the user's decimal separator or a point.
 std::optional<double> ParseCoordinate(std::string_view text, std::string_view separator) {
     text = Trim(text);
@@ -261,18 +309,29 @@ std::optional<GoToRequest> ParseGoTo(std::string_view text, int view,
                  {"triangle", Element::Kind::Triangle}};
     for (const auto& [word, kind] : words) {
         if (!lower.starts_with(word)) continue;
-        const std::optional<std::int64_t> number = ParseNumber(Trim(text.substr(word.size())));
+        const std::optional<std::int64_t> number =
+            ParseElementNumber(Trim(text.substr(word.size())), true);
         if (!number) return std::nullopt;
         GoToRequest request;
         request.Target = {kind, *number};
         return request;
     }
-    if (const std::optional<std::int64_t> number = ParseNumber(text)) {
+    // A whole number, also in groups of three ("4,711"): one number is no
+    // point, whatever the decimal separator. Spaces keep a point's
+    // coordinates apart instead: "4 711" is a point.
+    if (const std::optional<std::int64_t> number = ParseElementNumber(text, false)) {
         GoToRequest request;
         request.Target = {view == 2 ? Element::Kind::Triangle : Element::Kind::Circle, *number};
         return request;
     }
-    return ParsePoint(text, decimalSeparator);
+    std::optional<GoToRequest> point = ParsePoint(text, decimalSeparator);
+    // Where the user's separator is a comma, a point written with decimal
+    // points, "1.5, 0.25", has its coordinates kept apart by the comma.
+    if (!point && decimalSeparator.find(',') != std::string_view::npos &&
+        text.find('.') != std::string_view::npos) {
+        point = ParsePoint(text, ".");
+    }
+    return point;
 }
 
 GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, int view,

@@ -40,6 +40,31 @@ TEST(GoToTest, WhatIsTyped) {
         {"-3", 0, ".", Asked(Kind::Circle, -3)},
         {"node 99999999999999999999999", 0, ".",
          Asked(Kind::Node, std::numeric_limits<std::int64_t>::max())},
+        // digits in groups of three, as numbers are often written or copied
+        {"circle 4,711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"Circle 4.711", 2, ",", Asked(Kind::Circle, 4711)},
+        {"node 1'234'567", 0, ".", Asked(Kind::Node, 1234567)},
+        {"triangle 4 711", 0, ".", Asked(Kind::Triangle, 4711)},
+        {"circle 4\xC2\xA0" "711", 0, ",", Asked(Kind::Circle, 4711)},   // a no-break space
+        {"circle 4\xE2\x80\xAF" "711", 0, ",", Asked(Kind::Circle, 4711)},  // a narrow one
+        {"circle -1,000", 0, ".", Asked(Kind::Circle, -1000)},
+        {"circle 1,5", 0, ".", std::nullopt},
+        {"circle 4,7111", 0, ".", std::nullopt},
+        {"circle 4711,000", 0, ".", std::nullopt},
+        {"circle 1,234.567", 0, ".", std::nullopt},
+        {"circle 4,711,", 0, ".", std::nullopt},
+        {"circle ,711", 0, ".", std::nullopt},
+        // bare, a grouped whole number is one number, not a point: a number
+        // of an element in either locale
+        {"4,711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"4,711", 2, ",", Asked(Kind::Triangle, 4711)},
+        {"4.711", 1, ",", Asked(Kind::Circle, 4711)},
+        {"4.711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"1,234,567", 0, ".", Asked(Kind::Circle, 1234567)},
+        {"-4'711", 0, ".", Asked(Kind::Circle, -4711)},
+        {"4\xC2\xA0" "711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"4 711", 0, ".", Point(4, 711)},  // spaces keep coordinates apart
+        {"1,234,56", 0, ".", std::nullopt},
         // world points
         {"1.5, 0.25", 0, ".", Point(1.5, 0.25)},
         {"1.5 0.25", 2, ".", Point(1.5, 0.25)},
@@ -53,6 +78,13 @@ TEST(GoToTest, WhatIsTyped) {
         {"1,5 0,25", 0, ",", Point(1.5, 0.25)},
         {"(1,5; -0,25)", 0, ",", Point(1.5, -0.25)},
         {"1.5 0.25", 0, ",", Point(1.5, 0.25)},  // a point is taken too
+        // a decimal point where the user's separator is a comma: the comma
+        // keeps the coordinates apart
+        {"1.5, 0.25", 0, ",", Point(1.5, 0.25)},
+        {"(1.5, -0.25)", 0, ",", Point(1.5, -0.25)},
+        {"1.5,0.25", 0, ",", Point(1.5, 0.25)},
+        {"1.5 0,25", 0, ",", Point(1.5, 0.25)},
+        {"1,5, 0.25", 0, ",", std::nullopt},
         {"1,5", 0, ",", std::nullopt},           // one number
         {"1,5, 0,25", 0, ".", std::nullopt},
         {"1 2 3", 0, ".", std::nullopt},
