@@ -164,8 +164,17 @@ std::string OutOfRange(std::int64_t count, const std::string& what) {
     return "The file has " + Count(count, what) + ".";
 }
 
-std::string NotDrawnYet(std::int64_t number, const std::string& what, std::int64_t drawn,
-                        std::int64_t count, const std::string& of) {
+// What is not drawn of the `count` elements `of` which `drawn` are (a count
+// below 0: the mesh not begun): still to come while the run goes on, not
+// after it ended.
+std::string NotDrawnYet(bool ended, std::int64_t number, const std::string& what,
+                        std::int64_t drawn, std::int64_t count, const std::string& of) {
+    if (ended) {
+        return "The run stopped " +
+               (count < 0 ? std::string("before the mesh")
+                          : "after " + std::to_string(drawn) + " of " + Count(count, of)) +
+               ": " + what + " " + std::to_string(number) + " is not drawn.";
+    }
     std::string text = Capitalised(what) + " " + std::to_string(number) + " is not drawn yet: ";
     if (count < 0) return text + "no " + of + "s are drawn so far.";
     return text + std::to_string(drawn) + " of " + Count(count, of) +
@@ -354,7 +363,8 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
             const auto drawn = static_cast<std::int64_t>(state.Circles.size());
             if (number < 1 || number > count) return Message(OutOfRange(count, "circle"));
             if (number > drawn)
-                return Message(NotDrawnYet(number, "circle", drawn, count, "circle"));
+                return Message(
+                    NotDrawnYet(state.RunEnded, number, "circle", drawn, count, "circle"));
             const Circle& c = state.Circles[static_cast<std::size_t>(number - 1)];
             GoToMark mark;
             mark.Type = GoToMark::Shape::Circle;
@@ -365,12 +375,13 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
         }
         case Element::Kind::Triangle: {
             if (!state.MeshBegun)
-                return Message(NotDrawnYet(number, "triangle", 0, -1, "triangle"));
+                return Message(NotDrawnYet(state.RunEnded, number, "triangle", 0, -1, "triangle"));
             const auto count = static_cast<std::int64_t>(state.Triangles.size());
             const auto drawn = static_cast<std::int64_t>(state.TrianglesDrawn);
             if (number < 1 || number > count) return Message(OutOfRange(count, "triangle"));
             if (number > drawn) {
-                return Message(NotDrawnYet(number, "triangle", drawn, count, "triangle"));
+                return Message(
+                    NotDrawnYet(state.RunEnded, number, "triangle", drawn, count, "triangle"));
             }
             const TriangleRow& row = state.Triangles[static_cast<std::size_t>(number - 1)];
             GoToMark mark;
@@ -387,7 +398,8 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
                          mark);
         }
         case Element::Kind::Node: {
-            if (!state.MeshBegun) return Message(NotDrawnYet(number, "node", 0, -1, "triangle"));
+            if (!state.MeshBegun)
+                return Message(NotDrawnYet(state.RunEnded, number, "node", 0, -1, "triangle"));
             const auto count = static_cast<std::int64_t>(state.Nodes.size());
             if (number < 1 || number > count) return Message(OutOfRange(count, "node"));
             // Its neighbourhood: the drawn triangles it is a corner of.
@@ -405,7 +417,7 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
             }
             const std::size_t total = state.Triangles.size();
             if (!used && state.TrianglesDrawn < total) {
-                return Message(NotDrawnYet(number, "node",
+                return Message(NotDrawnYet(state.RunEnded, number, "node",
                                            static_cast<std::int64_t>(state.TrianglesDrawn),
                                            static_cast<std::int64_t>(total), "triangle"));
             }
