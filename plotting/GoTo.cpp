@@ -40,6 +40,54 @@ std::optional<std::int64_t> ParseNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// What keeps groups of three digits apart in a number as people write it:
+// "4,711", "4.711", "4'711", "4 711", and with a no-break space or a narrow
+// one, as numbers formatted for some languages are copied.
+constexpr std::string_view GroupSeparators[] = {",", ".", "'", " ", "\xC2\xA0", "\xE2\x80\xAF"};
+
+// The digits (and sign) of a whole number written in groups of three,
+// "1,234,567", with one separator throughout, a space only when `spaces`;
+// nothing when the text is not one.
+std::optional<std::string> Ungrouped(std::string_view text, bool spaces) {
+    std::string digits;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        digits += text.front();
+        text.remove_prefix(1);
+    }
+    std::size_t lead = 0;
+    while (lead < text.size() && IsDigit(text[lead])) ++lead;
+    if (lead == 0 || lead > 3 || lead == text.size()) return std::nullopt;
+    digits += text.substr(0, lead);
+    text.remove_prefix(lead);
+    std::string_view separator;
+    for (const std::string_view candidate : GroupSeparators) {
+        if ((spaces || candidate != " ") && text.starts_with(candidate)) separator = candidate;
+    }
+    if (separator.empty()) return std::nullopt;
+    while (!text.empty()) {
+        if (!text.starts_with(separator)) return std::nullopt;
+        text.remove_prefix(separator.size());
+        if (text.size() < 3 || !IsDigit(text[0]) || !IsDigit(text[1]) || !IsDigit(text[2])) {
+            return std::nullopt;
+        }
+        digits += text.substr(0, 3);
+        text.remove_prefix(3);
+    }
+    return digits;
+}
+
+// An element's number, its digits grouped or not (a space groups them only
+// when `spaces`).
+std::optional<std::int64_t> ParseElementNumber(std::string_view text, bool spaces) {
+    if (const std::optional<std::int64_t> number = ParseNumber(text)) return number;
+    if (const std::optional<std::string> digits = Ungrouped(text, spaces)) {
+        return ParseNumber(*digits);
+    }
+    return std::nullopt;
+}
+
 // A world coordinate, with the user's decimal separator or a point.
 std::optional<double> ParseCoordinate(std::string_view text, std::string_view separator) {
     text = Trim(text);
@@ -116,8 +164,17 @@ std::string OutOfRange(std::int64_t count, const std::string& what) {
     return "The file has " + Count(count, what) + ".";
 }
 
-std::string NotDrawnYet(std::int64_t number, const std::string& what, std::int64_t drawn,
-                        std::int64_t count, const std::string& of) {
+// What is not drawn of the `count` elements `of` which `drawn` are (a count
+// below 0: the mesh not begun): still to come while the run goes on, not
+// after it ended.
+std::string NotDrawnYet(bool ended, std::int64_t number, const std::string& what,
+                        std::int64_t drawn, std::int64_t count, const std::string& of) {
+    if (ended) {
+        return "The run stopped " +
+               (count < 0 ? std::string("before the mesh")
+                          : "after " + std::to_string(drawn) + " of " + Count(count, of)) +
+               ": " + what + " " + std::to_string(number) + " is not drawn.";
+    }
     std::string text = Capitalised(what) + " " + std::to_string(number) + " is not drawn yet: ";
     if (count < 0) return text + "no " + of + "s are drawn so far.";
     return text + std::to_string(drawn) + " of " + Count(count, of) +
@@ -261,18 +318,29 @@ std::optional<GoToRequest> ParseGoTo(std::string_view text, int view,
                  {"triangle", Element::Kind::Triangle}};
     for (const auto& [word, kind] : words) {
         if (!lower.starts_with(word)) continue;
-        const std::optional<std::int64_t> number = ParseNumber(Trim(text.substr(word.size())));
+        const std::optional<std::int64_t> number =
+            ParseElementNumber(Trim(text.substr(word.size())), true);
         if (!number) return std::nullopt;
         GoToRequest request;
         request.Target = {kind, *number};
         return request;
     }
-    if (const std::optional<std::int64_t> number = ParseNumber(text)) {
+    // A whole number, also in groups of three ("4,711"): one number is no
+    // point, whatever the decimal separator. Spaces keep a point's
+    // coordinates apart instead: "4 711" is a point.
+    if (const std::optional<std::int64_t> number = ParseElementNumber(text, false)) {
         GoToRequest request;
         request.Target = {view == 2 ? Element::Kind::Triangle : Element::Kind::Circle, *number};
         return request;
     }
-    return ParsePoint(text, decimalSeparator);
+    std::optional<GoToRequest> point = ParsePoint(text, decimalSeparator);
+    // Where the user's separator is a comma, a point written with decimal
+    // points, "1.5, 0.25", has its coordinates kept apart by the comma.
+    if (!point && decimalSeparator.find(',') != std::string_view::npos &&
+        text.find('.') != std::string_view::npos) {
+        point = ParsePoint(text, ".");
+    }
+    return point;
 }
 
 GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, int view,
@@ -295,23 +363,25 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
             const auto drawn = static_cast<std::int64_t>(state.Circles.size());
             if (number < 1 || number > count) return Message(OutOfRange(count, "circle"));
             if (number > drawn)
-                return Message(NotDrawnYet(number, "circle", drawn, count, "circle"));
+                return Message(
+                    NotDrawnYet(state.RunEnded, number, "circle", drawn, count, "circle"));
             const Circle& c = state.Circles[static_cast<std::size_t>(number - 1)];
             GoToMark mark;
             mark.Type = GoToMark::Shape::Circle;
             mark.X[0] = c.X;
             mark.Y[0] = c.Y;
-            mark.R = c.R;
-            return Found(c.X, c.Y, scale(2 * c.R), view == 1 ? 1 : 0, mark);
+            mark.R = std::fabs(c.R);  // a negative radius draws the disc of its size
+            return Found(c.X, c.Y, scale(2 * mark.R), view == 1 ? 1 : 0, mark);
         }
         case Element::Kind::Triangle: {
             if (!state.MeshBegun)
-                return Message(NotDrawnYet(number, "triangle", 0, -1, "triangle"));
+                return Message(NotDrawnYet(state.RunEnded, number, "triangle", 0, -1, "triangle"));
             const auto count = static_cast<std::int64_t>(state.Triangles.size());
             const auto drawn = static_cast<std::int64_t>(state.TrianglesDrawn);
             if (number < 1 || number > count) return Message(OutOfRange(count, "triangle"));
             if (number > drawn) {
-                return Message(NotDrawnYet(number, "triangle", drawn, count, "triangle"));
+                return Message(
+                    NotDrawnYet(state.RunEnded, number, "triangle", drawn, count, "triangle"));
             }
             const TriangleRow& row = state.Triangles[static_cast<std::size_t>(number - 1)];
             GoToMark mark;
@@ -328,7 +398,8 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
                          mark);
         }
         case Element::Kind::Node: {
-            if (!state.MeshBegun) return Message(NotDrawnYet(number, "node", 0, -1, "triangle"));
+            if (!state.MeshBegun)
+                return Message(NotDrawnYet(state.RunEnded, number, "node", 0, -1, "triangle"));
             const auto count = static_cast<std::int64_t>(state.Nodes.size());
             if (number < 1 || number > count) return Message(OutOfRange(count, "node"));
             // Its neighbourhood: the drawn triangles it is a corner of.
@@ -346,7 +417,7 @@ GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, in
             }
             const std::size_t total = state.Triangles.size();
             if (!used && state.TrianglesDrawn < total) {
-                return Message(NotDrawnYet(number, "node",
+                return Message(NotDrawnYet(state.RunEnded, number, "node",
                                            static_cast<std::int64_t>(state.TrianglesDrawn),
                                            static_cast<std::int64_t>(total), "triangle"));
             }
@@ -378,7 +449,7 @@ std::vector<std::vector<ViewXY>> MarkOutline(const GoToMark& mark,
             const ViewXY c = place(mark.X[0], mark.Y[0]);
             const double r = mark.Type == GoToMark::Shape::Ring
                                  ? RingRadius
-                                 : std::max(mark.R * view.Scale + MarkGap, RingRadius);
+                                 : std::max(std::fabs(mark.R) * view.Scale + MarkGap, RingRadius);
             AddCircle(lines, c.X, c.Y, r, width, height);
             break;
         }

@@ -24,9 +24,13 @@ struct GoToRequest {
 // Reads `circle 17`, `node 7`, `triangle 8` (the words in any letter case;
 // a bare number names a circle on the circles and centres views, 0 and 1,
 // and a triangle on the mesh view, 2) or a world point `1.5, 0.25`,
-// `1.5 0.25` or `(1.5; 0.25)`. Numbers are written with `decimalSeparator`
-// (a point is taken too); where that is a comma, the coordinates are kept
-// apart by a semicolon or a space. Nothing when the text is none of these.
+// `1.5 0.25` or `(1.5; 0.25)`. An element's number may have its digits in
+// groups of three, `circle 4,711` (or `4.711`, `4'711`, `4 711`, a no-break
+// space); so may a bare one, `4,711`, but for a space: `4 711` is a point.
+// Coordinates are written with `decimalSeparator` (a point is taken too);
+// where that is a comma, the coordinates are kept apart by a semicolon or a
+// space, or by a comma when they are written with decimal points,
+// `1.5, 0.25`. Nothing when the text is none of these.
 std::optional<GoToRequest> ParseGoTo(std::string_view text, int view,
                                      std::string_view decimalSeparator = ".");
 

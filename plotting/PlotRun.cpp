@@ -123,12 +123,17 @@ public:
         : s_(state), host_(host), serial_(++state.RunSerial), draws_(host.Draws()) {}
 
     void Execute() {
+        s_.RunEnded = false;
         try {
             if (CircleStage()) MeshStage();
         } catch (...) {
-            if (!Superseded()) Finish();
+            if (!Superseded()) {
+                Finish();
+                s_.RunEnded = true;
+            }
             throw;
         }
+        if (!Superseded()) s_.RunEnded = true;
     }
 
 private:

@@ -43,6 +43,9 @@ struct PlotState {
     bool LastCircleRedrawn = false;
     bool MeshBegun = false;
     std::size_t TrianglesDrawn = 0;
+    // Whether that run has ended (done, stopped or failed): what it has not
+    // drawn then stays undrawn.
+    bool RunEnded = false;
     // Drawn again with each element's number written beside it, where it
     // fits (Labels.h).
     bool ShowNumbers = false;

@@ -74,7 +74,9 @@ std::optional<Element> CircleAt(const PlotState& state, double x, double y,
     circles(near, [&](std::size_t i) {
         if (top && i <= *top) return;
         const Circle& c = state.Circles[i];
-        if (Meets(CircleBox(c), near) && std::hypot(x - c.X, y - c.Y) <= c.R + h) top = i;
+        if (Meets(CircleBox(c), near) && std::hypot(x - c.X, y - c.Y) <= std::fabs(c.R) + h) {
+            top = i;
+        }
     });
     if (!top) return std::nullopt;
     return Numbered(Element::Kind::Circle, *top);

@@ -341,6 +341,13 @@ TEST_F(FindYourWayTest, WhatIsNotDrawnYetIsSaid) {
                         }));
     EXPECT_TRUE(View().Designed());
     EXPECT_EQ(form->ItemIndex(), 0);
+    // Stopped, the run will draw no more: what it drew is said.
+    EXPECT_EQ(GoTo({"circle 40", "triangle 1"}, false),
+              (std::vector<std::string>{
+                  "The run stopped after " + std::to_string(form->State().Circles.size()) +
+                      " of 48 circles: circle 40 is not drawn.",
+                  "The run stopped before the mesh: triangle 1 is not drawn.",
+              }));
 }
 
 // The mark: an outline over the view, never on its picture, following the

@@ -84,6 +84,7 @@ TEST_F(FindingTheDataTest, AHintWhereAViewShowsNothingOfItsFile) {
         // discs too small for a pixel, centres less than one apart
         {"tiny", "2\n0 0 0.002\n0.003 0.001 0.002\n", {true, true, false}},
         {"a disc of a pixel and a half", "1\n1 0 0.005\n", {true, false, false}},
+        {"a negative radius, drawn as its disc", "1\n1 0 -0.005\n", {true, false, false}},
         {"a centre without a disc", "1\n1 0 0\n", {false, false, false}},
         {"a disc around the whole view", "1\n1 0 100\n", {false, false, false}},
         {"a mesh far away",

@@ -8,6 +8,10 @@
 #include <cmath>
 #include <string>
 
+#include "FakeHost.h"
+#include "TempFiles.h"
+#include "plotting/PlotRun.h"
+
 namespace {
 
 using plotting::Element;
@@ -40,6 +44,31 @@ TEST(GoToTest, WhatIsTyped) {
         {"-3", 0, ".", Asked(Kind::Circle, -3)},
         {"node 99999999999999999999999", 0, ".",
          Asked(Kind::Node, std::numeric_limits<std::int64_t>::max())},
+        // digits in groups of three, as numbers are often written or copied
+        {"circle 4,711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"Circle 4.711", 2, ",", Asked(Kind::Circle, 4711)},
+        {"node 1'234'567", 0, ".", Asked(Kind::Node, 1234567)},
+        {"triangle 4 711", 0, ".", Asked(Kind::Triangle, 4711)},
+        {"circle 4\u00A0711", 0, ",", Asked(Kind::Circle, 4711)},  // a no-break space
+        {"circle 4\u202F711", 0, ",", Asked(Kind::Circle, 4711)},  // a narrow one
+        {"circle -1,000", 0, ".", Asked(Kind::Circle, -1000)},
+        {"circle 1,5", 0, ".", std::nullopt},
+        {"circle 4,7111", 0, ".", std::nullopt},
+        {"circle 4711,000", 0, ".", std::nullopt},
+        {"circle 1,234.567", 0, ".", std::nullopt},
+        {"circle 4,711,", 0, ".", std::nullopt},
+        {"circle ,711", 0, ".", std::nullopt},
+        // bare, a grouped whole number is one number, not a point: a number
+        // of an element in either locale
+        {"4,711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"4,711", 2, ",", Asked(Kind::Triangle, 4711)},
+        {"4.711", 1, ",", Asked(Kind::Circle, 4711)},
+        {"4.711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"1,234,567", 0, ".", Asked(Kind::Circle, 1234567)},
+        {"-4'711", 0, ".", Asked(Kind::Circle, -4711)},
+        {"4\u00A0711", 0, ".", Asked(Kind::Circle, 4711)},
+        {"4 711", 0, ".", Point(4, 711)},  // spaces keep coordinates apart
+        {"1,234,56", 0, ".", std::nullopt},
         // world points
         {"1.5, 0.25", 0, ".", Point(1.5, 0.25)},
         {"1.5 0.25", 2, ".", Point(1.5, 0.25)},
@@ -53,7 +82,14 @@ TEST(GoToTest, WhatIsTyped) {
         {"1,5 0,25", 0, ",", Point(1.5, 0.25)},
         {"(1,5; -0,25)", 0, ",", Point(1.5, -0.25)},
         {"1.5 0.25", 0, ",", Point(1.5, 0.25)},  // a point is taken too
-        {"1,5", 0, ",", std::nullopt},           // one number
+        // a decimal point where the user's separator is a comma: the comma
+        // keeps the coordinates apart
+        {"1.5, 0.25", 0, ",", Point(1.5, 0.25)},
+        {"(1.5, -0.25)", 0, ",", Point(1.5, -0.25)},
+        {"1.5,0.25", 0, ",", Point(1.5, 0.25)},
+        {"1.5 0,25", 0, ",", Point(1.5, 0.25)},
+        {"1,5, 0.25", 0, ",", std::nullopt},
+        {"1,5", 0, ",", std::nullopt},  // one number
         {"1,5, 0,25", 0, ".", std::nullopt},
         {"1 2 3", 0, ".", std::nullopt},
         {"1, 2; 3", 0, ".", std::nullopt},
@@ -152,6 +188,14 @@ TEST_F(GoToTargetTest, ElementsAreCentredAtLeastFortyPixelsAcross) {
     state.Circles.clear();
     state.Circles.push_back({1, 0, 1e-20});
     EXPECT_DOUBLE_EQ(Find(Asked(Kind::Circle, 1)).Target->Scale, plotdata::MaxScale);
+    // a negative radius is drawn as the disc of its size, and marked so
+    state.Circles.clear();
+    state.Circles.push_back({1, 0, -0.05});
+    state.View.Scale = 150;
+    const plotting::GoToResult negative = Find(Asked(Kind::Circle, 1));
+    ASSERT_TRUE(negative.Target);
+    EXPECT_DOUBLE_EQ(negative.Target->Scale, 400);
+    EXPECT_DOUBLE_EQ(negative.Target->Mark.R, 0.05);
 }
 
 TEST_F(GoToTargetTest, WhatIsNotThereOrNotDrawnYetIsSaid) {
@@ -196,6 +240,68 @@ TEST_F(GoToTargetTest, WhatIsNotThereOrNotDrawnYetIsSaid) {
     EXPECT_TRUE(Find(Point(1, 2)).Target);  // a world point needs nothing drawn
 }
 
+// Once the run has ended (stopped, or failed), what it left undrawn stays
+// so: the message says what it drew, not what is still to come.
+TEST_F(GoToTargetTest, AfterTheRunWhatItDrewIsSaid) {
+    state.RunEnded = true;
+    const struct {
+        GoToRequest request;
+        const char* message;
+    } cases[] = {
+        {Asked(Kind::Circle, 5), "The file has 4 circles."},
+        {Asked(Kind::Circle, 4), "The run stopped after 3 of 4 circles: circle 4 is not drawn."},
+        {Asked(Kind::Triangle, 3),
+         "The run stopped after 2 of 3 triangles: triangle 3 is not drawn."},
+        {Asked(Kind::Node, 6), "The run stopped after 2 of 3 triangles: node 6 is not drawn."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const plotting::GoToResult result = Find(c.request);
+        EXPECT_FALSE(result.Target);
+        EXPECT_EQ(result.Message, c.message);
+    }
+    state.MeshBegun = false;  // stopped in the circles
+    EXPECT_EQ(Find(Asked(Kind::Triangle, 1)).Message,
+              "The run stopped before the mesh: triangle 1 is not drawn.");
+    EXPECT_EQ(Find(Asked(Kind::Node, 1)).Message,
+              "The run stopped before the mesh: node 1 is not drawn.");
+}
+
+// The run tells whether it is going on: during it, what is not drawn is
+// still to come; once it is stopped, it is not.
+TEST(GoToRunTest, TheMessageFollowsTheRun) {
+    testing_support::TempDir dir;
+    const std::string path =
+        dir.Write("run.ini", "3\n1 0 0.5\n2 0 0.5\n3 0 0.5\n3 1\n0 0\n1 0\n0 1\n1 2 3\n");
+    testing_support::RecordedRun run;
+    run.host.Speed = 0;
+    plotting::PlotState state;
+    const auto circle3 = [&] {
+        return plotting::FindGoToTarget(state, Asked(Kind::Circle, 3), 0, 689, 657, 12).Message;
+    };
+    std::vector<std::string> during;
+    run.host.OnPump = [&](int pump) {
+        if (pump == 1) {
+            during.push_back(circle3());
+            run.host.RunningFlag = false;  // Stop
+        }
+    };
+    state.InputFile.OpenInput(path);
+    plotting::ShowCircles(state, run.host);
+    EXPECT_EQ(during, std::vector<std::string>{
+                          "Circle 3 is not drawn yet: 1 of 3 circles is drawn so far."});
+    EXPECT_EQ(circle3(), "The run stopped after 1 of 3 circles: circle 3 is not drawn.");
+
+    // The next run, going on, and done.
+    during.clear();
+    run.host.OnPump = [&](int) { during.push_back(circle3()); };
+    state.InputFile.OpenInput(path);
+    plotting::ShowCircles(state, run.host);
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(during.front(), "Circle 3 is not drawn yet: 1 of 3 circles is drawn so far.");
+    EXPECT_EQ(circle3(), "");
+}
+
 // Every point of every line of the outline, and how far it lies from `where`.
 template <typename Distance>
 void ExpectAllWithin(const std::vector<std::vector<plotting::ViewXY>>& lines, Distance distance,
@@ -234,6 +340,9 @@ TEST(MarkOutlineTest, FollowsTheMappingAndStaysNearTheView) {
     lines = plotting::MarkOutline(circle, view, 100, 80);
     ExpectAllWithin(
         lines, [](auto p) { return std::hypot(p.X - 75, p.Y - 13) - 33; }, 0.2);
+    circle.R = -0.1;  // drawn as the disc of its size
+    EXPECT_EQ(plotting::MarkOutline(circle, view, 100, 80), lines);
+    circle.R = 0.1;
     // its roundness: no chord strays a fifth of a pixel from the arc
     for (const auto& line : lines) {
         for (std::size_t i = 1; i < line.size(); ++i) {

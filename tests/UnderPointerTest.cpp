@@ -181,6 +181,14 @@ TEST_F(UnderPointerTest, TopmostCircleWinsAndItsRimCountsWithinHalfAPixel) {
     EXPECT_EQ(At(CentresView, 1, 0, 0, -3.9), Circle(1));
     EXPECT_EQ(At(CentresView, 1, 0, 0, -4.1), std::nullopt);
     EXPECT_EQ(At(CentresView, 1.2, 0.1), std::nullopt);
+
+    // A negative radius draws the disc of its size: it is found there too,
+    // its rim within half a pixel.
+    AddCircle(3, 0, -0.5);
+    Index();
+    EXPECT_EQ(At(CirclesView, 3.4, 0.1), Circle(5));
+    EXPECT_EQ(At(CirclesView, 3.5, 0, 0.4), Circle(5));
+    EXPECT_EQ(At(CirclesView, 3.5, 0, 0.6), std::nullopt);
 }
 
 // Two triangles sharing the side 1-3 of a unit square, and a third beside

@@ -1,6 +1,7 @@
 #include "DataHint.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ViewZoom.h"
 #include "platform/ImageView.h"
@@ -15,7 +16,8 @@ constexpr qint64 JudgeEveryMs = 500;
 constexpr qint64 CostFactor = 50;
 
 // The extent of what a view shows of the run's data: the discs (those of any
-// size), the centres, or the nodes of the triangles drawn.
+// size, a negative radius drawing the disc of its size), the centres, or the
+// nodes of the triangles drawn.
 plotdata::WorldBox ViewExtent(const plotting::PlotState& state, int view) {
     plotdata::WorldBox box;
     if (view == 2) {
@@ -29,7 +31,7 @@ plotdata::WorldBox ViewExtent(const plotting::PlotState& state, int view) {
     }
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         const plotting::Circle& c = state.Circles[i];
-        if (view == 1 || c.R > 0) box.Add(c.X, c.Y, view == 0 ? c.R : 0);
+        if (view == 1 || std::fabs(c.R) > 0) box.Add(c.X, c.Y, view == 0 ? c.R : 0);
     }
     return box;
 }
