@@ -5,8 +5,11 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <numeric>
+
+#include "plotdata/SystemFile.h"
 
 namespace plotting {
 
@@ -24,6 +27,16 @@ std::uint64_t Mix(std::uint64_t h) {
 }
 
 std::size_t TableSizeFor(std::size_t count) { return std::bit_ceil(std::max<std::size_t>(16, 2 * count)); }
+
+// Room for `count` values, left unset: memory new from the system is faulted
+// in as it is first written (in large pages where the system has them), and
+// is written once, not zeroed first.
+template <typename T>
+std::unique_ptr<T[]> Scratch(std::size_t count) {
+    auto block = std::make_unique_for_overwrite<T[]>(count);
+    plotdata::AdviseLargeTable(block.get(), count * sizeof(T));
+    return block;
+}
 
 // ---- The angles of a triangle
 
@@ -77,34 +90,41 @@ bool MembersOverlap(const Member& a, const Member& b) {
     return Overlap(a.X, a.Y, a.R, b.X, b.Y, b.R);
 }
 
+// A circle that can overlap others: every value a number and its centre
+// finite. One of infinite radius is counted apart.
+bool InGrid(const Circle& c) {
+    return std::isfinite(c.X) && std::isfinite(c.Y) && std::isfinite(c.R);
+}
+
 // The circles of one grid: cells of 2^Exponent world units, each circle in
 // the cell of its centre, found by cell through a dense table where the
 // cells they fill are about as many as the circles, else through a hash.
+// Its circles are copied in cell order, so that those of a cell lie together.
 class Grid {
 public:
-    Grid(int exponent, std::vector<Member> members) : cell_(std::ldexp(1.0, exponent)) {
-        const std::size_t n = members.size();
-        std::vector<std::int64_t> cx(n), cy(n);
-        minX_ = maxX_ = members[0].X;
-        minY_ = maxY_ = members[0].Y;
-        x0_ = x1_ = CellOf(members[0].X);
-        y0_ = y1_ = CellOf(members[0].Y);
+    // The circles `which[0..n)` of `circles`.
+    template <typename Circles>
+    Grid(int exponent, const Circles& circles, const std::uint32_t* which, std::size_t n)
+        : cell_(std::ldexp(1.0, exponent)), count_(n) {
+        const Circle& first = circles[which[0]];
+        minX_ = maxX_ = first.X;
+        minY_ = maxY_ = first.Y;
+        x0_ = x1_ = CellOf(first.X);
+        y0_ = y1_ = CellOf(first.Y);
         for (std::size_t i = 0; i < n; ++i) {
-            const Member& m = members[i];
-            reach_ = std::max(reach_, std::fabs(m.R));
-            minX_ = std::min(minX_, m.X);
-            maxX_ = std::max(maxX_, m.X);
-            minY_ = std::min(minY_, m.Y);
-            maxY_ = std::max(maxY_, m.Y);
-            cx[i] = CellOf(m.X);
-            cy[i] = CellOf(m.Y);
-            x0_ = std::min(x0_, cx[i]);
-            x1_ = std::max(x1_, cx[i]);
-            y0_ = std::min(y0_, cy[i]);
-            y1_ = std::max(y1_, cy[i]);
+            const Circle& c = circles[which[i]];
+            reach_ = std::max(reach_, std::fabs(c.R));
+            minX_ = std::min(minX_, c.X);
+            maxX_ = std::max(maxX_, c.X);
+            minY_ = std::min(minY_, c.Y);
+            maxY_ = std::max(maxY_, c.Y);
+            const std::int64_t cx = CellOf(c.X), cy = CellOf(c.Y);
+            x0_ = std::min(x0_, cx);
+            x1_ = std::max(x1_, cx);
+            y0_ = std::min(y0_, cy);
+            y1_ = std::max(y1_, cy);
         }
         // Cell ids: places in the dense table, or slots of the hash.
-        std::vector<std::uint32_t> id(n);
         const std::uint64_t width = static_cast<std::uint64_t>(x1_ - x0_) + 1;
         const std::uint64_t height = static_cast<std::uint64_t>(y1_ - y0_) + 1;
         const std::uint64_t most =
@@ -114,32 +134,30 @@ public:
         if (dense_) {
             width_ = static_cast<std::int64_t>(width);
             cells = static_cast<std::size_t>(width * height);
-            for (std::size_t i = 0; i < n; ++i) {
-                id[i] = static_cast<std::uint32_t>((cy[i] - y0_) * width_ + (cx[i] - x0_));
-            }
         } else {
             keys_.assign(TableSizeFor(n), Key{});
             mask_ = keys_.size() - 1;
             cells = keys_.size();
-            for (std::size_t i = 0; i < n; ++i) {
-                std::size_t slot = Slot(cx[i], cy[i]);
-                while (keys_[slot].Used && (keys_[slot].X != cx[i] || keys_[slot].Y != cy[i])) {
-                    slot = (slot + 1) & mask_;
-                }
-                keys_[slot] = {cx[i], cy[i], true};
-                id[i] = static_cast<std::uint32_t>(slot);
-            }
+        }
+        const auto id = Scratch<std::uint32_t>(n);
+        starts_.assign(cells + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            const Circle& c = circles[which[i]];
+            id[i] = IdOf(CellOf(c.X), CellOf(c.Y));
+            ++starts_[std::size_t{id[i]} + 1];
         }
         // Sorted by cell, counting.
-        starts_.assign(cells + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) ++starts_[std::size_t{id[i]} + 1];
         std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-        members_.resize(n);
+        members_ = Scratch<Member>(n);
         std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) members_[next[id[i]]++] = members[i];
+        for (std::size_t i = 0; i < n; ++i) {
+            const Circle& c = circles[which[i]];
+            members_[next[id[i]]++] = {c.X, c.Y, c.R};
+        }
     }
 
-    const std::vector<Member>& Members() const { return members_; }
+    std::size_t Size() const { return count_; }
+    const Member& operator[](std::size_t k) const { return members_[k]; }
 
     // Calls found(position) for every circle of this grid whose centre may
     // lie within the circle's radius plus the largest here of `c`.
@@ -186,6 +204,17 @@ private:
         const double q = std::clamp(std::floor(v / cell_), -0x1p62, 0x1p62);
         return static_cast<std::int64_t>(q);
     }
+    // The place of cell (x, y) in the dense table, or its slot in the hash
+    // (taken if new).
+    std::uint32_t IdOf(std::int64_t x, std::int64_t y) {
+        if (dense_) return static_cast<std::uint32_t>((y - y0_) * width_ + (x - x0_));
+        std::size_t slot = Slot(x, y);
+        while (keys_[slot].Used && (keys_[slot].X != x || keys_[slot].Y != y)) {
+            slot = (slot + 1) & mask_;
+        }
+        keys_[slot] = {x, y, true};
+        return static_cast<std::uint32_t>(slot);
+    }
     std::size_t Slot(std::int64_t x, std::int64_t y) const {
         return static_cast<std::size_t>(
                    Mix(static_cast<std::uint64_t>(x) * 0x9e3779b97f4a7c15ULL ^
@@ -194,6 +223,7 @@ private:
     }
 
     double cell_;
+    std::size_t count_;
     double reach_ = 0;  // the largest radius's size
     double minX_, maxX_, minY_, maxY_;
     std::int64_t x0_, x1_, y0_, y1_;
@@ -202,20 +232,20 @@ private:
     std::vector<Key> keys_;
     std::size_t mask_ = 0;
     std::vector<std::uint32_t> starts_;
-    std::vector<Member> members_;
+    std::unique_ptr<Member[]> members_;
 };
 
 // The grid of a circle: cells about two to four times its radius, and never
 // smaller than 2^-40 of its centre's distance from the origin (the rounding
 // of a position there is far less than a cell, and cell numbers keep to 41
 // bits).
-int GridOf(const Member& m) {
+int GridOf(const Circle& c) {
     int far = 0;
-    std::frexp(std::max(std::fabs(m.X), std::fabs(m.Y)), &far);
+    std::frexp(std::max(std::fabs(c.X), std::fabs(c.Y)), &far);
     int exponent = far - 40;
-    if (m.R != 0) {
+    if (c.R != 0) {
         int size = 0;
-        std::frexp(m.R, &size);
+        std::frexp(std::fabs(c.R), &size);
         exponent = std::max(exponent, size + 1);
     }
     return std::clamp(exponent, -1022, 1023);
@@ -257,64 +287,62 @@ double SmallestAngle(const WorldNode& a, const WorldNode& b, const WorldNode& c)
     return angle * (180 / std::numbers::pi);
 }
 
-std::int64_t CountOverlaps(const std::vector<Circle>& circles) {
-    std::int64_t infinite = 0, finite = 0;
-    std::vector<Member> members;
-    std::vector<int> grids;
-    members.reserve(circles.size());
-    grids.reserve(circles.size());
-    int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
-    for (const Circle& c : circles) {
-        if (!std::isfinite(c.X) || !std::isfinite(c.Y) || std::isnan(c.R)) continue;
-        if (std::isinf(c.R)) {
-            if (c.R > 0) ++infinite;
-            continue;
-        }
-        ++finite;
-        members.push_back({c.X, c.Y, c.R});
-        grids.push_back(GridOf({c.X, c.Y, std::fabs(c.R)}));
-        lowest = std::min(lowest, grids.back());
-        highest = std::max(highest, grids.back());
-    }
-    std::int64_t pairs = infinite * finite;
-    if (members.empty()) return pairs;
+namespace {
 
-    // The circles of each grid, the grids from the smallest cells up (often
-    // all in one).
-    std::vector<Grid> levels;
-    if (lowest == highest) {
-        levels.emplace_back(lowest, std::move(members));
-    } else {
-        std::vector<std::size_t> perGrid(static_cast<std::size_t>(highest - lowest + 2), 0);
-        for (const int g : grids) ++perGrid[static_cast<std::size_t>(g - lowest + 1)];
-        std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
-        std::vector<Member> sorted(members.size());
-        std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            sorted[next[static_cast<std::size_t>(grids[i] - lowest)]++] = members[i];
+template <typename Circles>
+std::int64_t OverlapsOf(const Circles& circles) {
+    std::int64_t infinite = 0;
+    std::size_t finite = 0;
+    int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        const Circle& c = circles[i];
+        if (InGrid(c)) {
+            ++finite;
+            const int grid = GridOf(c);
+            lowest = std::min(lowest, grid);
+            highest = std::max(highest, grid);
+        } else if (std::isfinite(c.X) && std::isfinite(c.Y) && std::isinf(c.R) && c.R > 0) {
+            ++infinite;
         }
-        members = {};
-        grids = {};
-        for (int g = lowest; g <= highest; ++g) {
-            const auto from = static_cast<std::ptrdiff_t>(perGrid[static_cast<std::size_t>(g - lowest)]);
-            const auto to = static_cast<std::ptrdiff_t>(perGrid[static_cast<std::size_t>(g - lowest + 1)]);
-            if (from == to) continue;
-            levels.emplace_back(g, std::vector<Member>(sorted.begin() + from, sorted.begin() + to));
+    }
+    std::int64_t pairs = infinite * static_cast<std::int64_t>(finite);
+    if (finite == 0) return pairs;
+
+    // The numbers of the circles of each grid, the grids from the smallest
+    // cells up (often all in one), and their grids.
+    std::vector<std::size_t> perGrid(static_cast<std::size_t>(highest - lowest + 2), 0);
+    for (std::size_t i = 0; i < circles.size(); ++i) {
+        if (InGrid(circles[i])) ++perGrid[static_cast<std::size_t>(GridOf(circles[i]) - lowest + 1)];
+    }
+    std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
+    std::vector<Grid> levels;
+    {
+        const auto order = Scratch<std::uint32_t>(finite);
+        std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
+        for (std::size_t i = 0; i < circles.size(); ++i) {
+            if (!InGrid(circles[i])) continue;
+            order[next[static_cast<std::size_t>(GridOf(circles[i]) - lowest)]++] =
+                static_cast<std::uint32_t>(i);
+        }
+        for (std::size_t g = 0; g + 1 < perGrid.size(); ++g) {
+            if (perGrid[g] == perGrid[g + 1]) continue;
+            levels.emplace_back(lowest + static_cast<int>(g), circles, order.get() + perGrid[g],
+                                perGrid[g + 1] - perGrid[g]);
         }
     }
 
     // Each pair once: from the circle in the grid of smaller cells, or in
     // the same grid from the one sorted first.
     for (std::size_t l = 0; l < levels.size(); ++l) {
-        const std::vector<Member>& own = levels[l].Members();
-        for (std::size_t i = 0; i < own.size(); ++i) {
+        const Grid& own = levels[l];
+        for (std::size_t i = 0; i < own.Size(); ++i) {
             const Member& c = own[i];
-            levels[l].Near(c, [&](std::uint32_t k) {
+            own.Near(c, [&](std::uint32_t k) {
                 if (k > i && MembersOverlap(c, own[k])) ++pairs;
             });
             for (std::size_t upper = l + 1; upper < levels.size(); ++upper) {
-                const std::vector<Member>& there = levels[upper].Members();
-                levels[upper].Near(c, [&](std::uint32_t k) {
+                const Grid& there = levels[upper];
+                there.Near(c, [&](std::uint32_t k) {
                     if (MembersOverlap(c, there[k])) ++pairs;
                 });
             }
@@ -323,32 +351,75 @@ std::int64_t CountOverlaps(const std::vector<Circle>& circles) {
     return pairs;
 }
 
+// A point's key for finding equal ones: equal points, equal keys.
+std::uint64_t KeyOf(std::uint64_t x, std::uint64_t y) { return Mix(Mix(x) ^ y); }
+
+}  // namespace
+
+std::int64_t CountOverlaps(const std::vector<Circle>& circles) { return OverlapsOf(circles); }
+std::int64_t CountOverlaps(const ChunkedTable<Circle>& circles) { return OverlapsOf(circles); }
+
 std::int64_t CountDuplicatePoints(const WorldNode* points, std::size_t count,
                                   std::int64_t missing) {
-    struct Slot {
-        std::uint64_t X = 0, Y = 0;
-        std::uint32_t Count = 0;
+    // -0 and 0 are the same place; a coordinate not a number, none.
+    const auto bits = [](const WorldNode& p, std::uint64_t& x, std::uint64_t& y) {
+        const double px = p.X + 0.0, py = p.Y + 0.0;
+        if (std::isnan(px) || std::isnan(py)) return false;
+        x = std::bit_cast<std::uint64_t>(px);
+        y = std::bit_cast<std::uint64_t>(py);
+        return true;
     };
-    std::vector<Slot> table(TableSizeFor(count));
-    const std::size_t mask = table.size() - 1;
+    // The points' keys, sorted: a key that comes once is a point that does.
+    // Keys are spread evenly, so they are put in order by their top bits
+    // into buckets of a few each, and each bucket sorted.
     std::int64_t atOrigin = 0;
+    const int shift = 64 - std::max(1, static_cast<int>(std::bit_width(count / 4)));
+    std::vector<std::uint32_t> starts((std::size_t{1} << (64 - shift)) + 1, 0);
     for (std::size_t i = 0; i < count; ++i) {
-        // -0 and 0 are the same place; a coordinate not a number, none.
-        const double x = points[i].X + 0.0, y = points[i].Y + 0.0;
-        if (std::isnan(x) || std::isnan(y)) continue;
+        std::uint64_t x = 0, y = 0;
+        if (!bits(points[i], x, y)) continue;
         if (x == 0 && y == 0) ++atOrigin;
-        const auto bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
-        std::size_t slot = static_cast<std::size_t>(Mix(bx * 0x9e3779b97f4a7c15ULL ^ by)) & mask;
-        while (table[slot].Count != 0 && (table[slot].X != bx || table[slot].Y != by)) {
-            slot = (slot + 1) & mask;
-        }
-        table[slot].X = bx;
-        table[slot].Y = by;
-        ++table[slot].Count;
+        ++starts[(KeyOf(x, y) >> shift) + 1];
     }
+    std::partial_sum(starts.begin(), starts.end(), starts.begin());
+    const auto keys = Scratch<std::uint64_t>(starts.back());
+    {
+        std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t x = 0, y = 0;
+            if (!bits(points[i], x, y)) continue;
+            const std::uint64_t key = KeyOf(x, y);
+            keys[next[key >> shift]++] = key;
+        }
+    }
+    std::vector<std::uint64_t> repeated;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b) {
+        std::uint64_t* const from = keys.get() + starts[b];
+        std::uint64_t* const to = keys.get() + starts[b + 1];
+        std::sort(from, to);
+        for (std::uint64_t* k = from; k + 1 < to; ++k) {
+            if (k[0] == k[1] && (repeated.empty() || repeated.back() != k[0])) {
+                repeated.push_back(k[0]);
+            }
+        }
+    }
+    // The points of keys that come more than once, compared themselves (two
+    // points may share a key).
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> alike;
+    if (!repeated.empty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t x = 0, y = 0;
+            if (bits(points[i], x, y) &&
+                std::binary_search(repeated.begin(), repeated.end(), KeyOf(x, y))) {
+                alike.emplace_back(x, y);
+            }
+        }
+    }
+    std::sort(alike.begin(), alike.end());
     std::int64_t pairs = 0;
-    for (const Slot& s : table) {
-        const std::int64_t c = s.Count;
+    for (std::size_t i = 0, j = 0; i < alike.size(); i = j) {
+        while (j < alike.size() && alike[j] == alike[i]) ++j;
+        const auto c = static_cast<std::int64_t>(j - i);
         pairs += c * (c - 1) / 2;
     }
     // The points not held, all at (0, 0), pair with one another and with
@@ -363,24 +434,25 @@ FileStatistics ComputeStatistics(const PlotState& state) {
     s.Nodes = std::max<std::int64_t>(state.NodeCount, static_cast<std::int64_t>(state.Nodes.size()));
     const std::int64_t missing = s.Nodes - static_cast<std::int64_t>(state.Nodes.size());
 
+    // The radii, and then the smallest angles, for their medians: one buffer
+    // for both.
+    std::vector<double> values;
+    values.reserve(std::max(state.Circles.size(), state.Triangles.size()));
+    plotdata::AdviseLargeTable(values.data(), values.capacity() * sizeof(double));
+
     // The circles.
-    std::vector<Circle> circles(state.Circles.size());
-    std::vector<double> radii(circles.size());
-    for (std::size_t i = 0; i < circles.size(); ++i) {
+    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         const Circle& c = state.Circles[i];
-        circles[i] = c;
-        radii[i] = c.R;
+        values.push_back(c.R);
         s.Box.Add(c.X, c.Y, c.R);
     }
-    if (!radii.empty()) {
-        const auto [low, high] = std::minmax_element(radii.begin(), radii.end());
+    if (!values.empty()) {
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
         s.RadiusMin = *low;
         s.RadiusMax = *high;
-        s.RadiusMedian = Median(radii);
+        s.RadiusMedian = Median(values);
     }
-    radii = {};
-    s.OverlappingCircles = CountOverlaps(circles);
-    circles = {};
+    s.OverlappingCircles = CountOverlaps(state.Circles);
 
     // The nodes.
     for (const WorldNode& node : state.Nodes) s.Box.Add(node.X, node.Y);
@@ -393,7 +465,7 @@ FileStatistics ComputeStatistics(const PlotState& state) {
         return s;
     }
     std::vector<std::uint8_t> used(static_cast<std::size_t>(s.Nodes), 0);
-    std::vector<double> angles(state.Triangles.size());
+    values.clear();
     for (std::size_t t = 0; t < state.Triangles.size(); ++t) {
         const TriangleRow& row = state.Triangles[t];
         const WorldNode& a = MeshNode(state, row[0]);
@@ -403,19 +475,19 @@ FileStatistics ComputeStatistics(const PlotState& state) {
         const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
         if (cross == 0) {
             ++s.ZeroAreaTriangles;
-            angles[t] = 0;
+            values.push_back(0);
             continue;
         }
         if (cross < 0) ++s.ClockwiseTriangles;
-        angles[t] = SmallestAngle(a, b, c);
+        values.push_back(SmallestAngle(a, b, c));
     }
     s.UnusedNodes = std::count(used.begin(), used.end(), std::uint8_t{0});
-    if (const auto low = std::min_element(angles.begin(), angles.end(),
+    if (const auto low = std::min_element(values.begin(), values.end(),
                                           [](double p, double q) { return p < q || (std::isnan(q) && !std::isnan(p)); });
-        low != angles.end() && !std::isnan(*low)) {
+        low != values.end() && !std::isnan(*low)) {
         s.AngleMin = *low;
     }
-    s.AngleMedian = Median(angles);
+    s.AngleMedian = Median(values);
     return s;
 }
 
@@ -457,24 +529,47 @@ std::string StatisticsText(const FileStatistics& s) {
 }
 
 std::string StatisticsJson(const FileStatistics& s) {
-    const auto count = [](const char* name, std::int64_t n) {
-        return std::string("\"") + name + "\": " + std::to_string(n);
+    // Appended piece by piece: GCC 12 warns of an overlapping copy, wrongly,
+    // in a chain of + that begins with a literal.
+    std::string json = "{";
+    const auto count = [&json](const char* name, std::int64_t n, const char* after) {
+        json += '"';
+        json += name;
+        json += "\": ";
+        json += std::to_string(n);
+        json += after;
     };
-    std::string json = "{" + count("circles", s.Circles) + ", " + count("nodes", s.Nodes) + ", " +
-                       count("triangles", s.Triangles) + ", \"bounding_box\": ";
-    json += s.Box.Empty() ? "null"
-                          : "[" + Number(s.Box.MinX) + ", " + Number(s.Box.MinY) + ", " +
-                                Number(s.Box.MaxX) + ", " + Number(s.Box.MaxY) + "]";
-    json += ", \"radius\": {\"min\": " + Value(s.RadiusMin, "null") +
-            ", \"median\": " + Value(s.RadiusMedian, "null") +
-            ", \"max\": " + Value(s.RadiusMax, "null") + "}";
-    json += ", \"smallest_angle\": {\"min\": " + Value(s.AngleMin, "null") +
-            ", \"median\": " + Value(s.AngleMedian, "null") + "}, ";
-    json += count("zero_area_triangles", s.ZeroAreaTriangles) + ", " +
-            count("clockwise_triangles", s.ClockwiseTriangles) + ", " +
-            count("unused_nodes", s.UnusedNodes) + ", " +
-            count("duplicate_nodes", s.DuplicateNodes) + ", " +
-            count("overlapping_circles", s.OverlappingCircles) + "}\n";
+    const auto value = [&json](const char* name, const std::optional<double>& v, const char* after) {
+        json += '"';
+        json += name;
+        json += "\": ";
+        json += Value(v, "null");
+        json += after;
+    };
+    count("circles", s.Circles, ", ");
+    count("nodes", s.Nodes, ", ");
+    count("triangles", s.Triangles, ", \"bounding_box\": ");
+    if (s.Box.Empty()) {
+        json += "null";
+    } else {
+        json += '[';
+        for (const double v : {s.Box.MinX, s.Box.MinY, s.Box.MaxX, s.Box.MaxY}) {
+            if (json.back() != '[') json += ", ";
+            json += Number(v);
+        }
+        json += ']';
+    }
+    json += ", \"radius\": {";
+    value("min", s.RadiusMin, ", ");
+    value("median", s.RadiusMedian, ", ");
+    value("max", s.RadiusMax, "}, \"smallest_angle\": {");
+    value("min", s.AngleMin, ", ");
+    value("median", s.AngleMedian, "}, ");
+    count("zero_area_triangles", s.ZeroAreaTriangles, ", ");
+    count("clockwise_triangles", s.ClockwiseTriangles, ", ");
+    count("unused_nodes", s.UnusedNodes, ", ");
+    count("duplicate_nodes", s.DuplicateNodes, ", ");
+    count("overlapping_circles", s.OverlappingCircles, "}\n");
     return json;
 }
 

@@ -59,6 +59,7 @@ double SmallestAngle(const WorldNode& a, const WorldNode& b, const WorldNode& c)
 // coordinate or radius not a number, or its centre not finite, overlaps
 // none; one of infinite radius overlaps every circle that is finite.
 std::int64_t CountOverlaps(const std::vector<Circle>& circles);
+std::int64_t CountOverlaps(const ChunkedTable<Circle>& circles);
 
 // Pairs of points at exactly the same x and y, with `missing` more at
 // (0, 0) (nodes the file no longer holds).
