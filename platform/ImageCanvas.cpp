@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Fonts.h"
+#include "plotting/Labels.h"
 
 namespace platform {
 
@@ -111,6 +112,8 @@ void ImageCanvas::Numbers(std::span<const plotting::NumberText> numbers, plottin
         painter.setPen(QColor::fromRgb(ToRgb(color)));
         painter.setFont(NumbersFont());
         for (const plotting::NumberText& t : numbers) {
+            const plotting::ClearBox box = plotting::ClearBoxOf(t);
+            painter.fillRect(QRect(box.Left, box.Top, box.Width, box.Height), Qt::white);
             painter.drawText(QPointF(t.Left, t.Top + plotting::LabelDigitHeight),
                              QString::number(t.Number));
         }

@@ -346,13 +346,14 @@ std::optional<GoToRequest> ParseGoTo(std::string_view text, int view,
 GoToResult FindGoToTarget(const PlotState& state, const GoToRequest& request, int view,
                           double viewWidth, double viewHeight, double margin) {
     const double current = state.View.Scale;
+    // Before any file the views show nothing to go to, not even a point.
+    if (!state.Drawn) return Message("No file is drawn yet.");
     if (request.IsPoint) {
         GoToMark mark;
         mark.X[0] = request.X;
         mark.Y[0] = request.Y;
         return Found(request.X, request.Y, current, -1, mark);
     }
-    if (!state.Drawn) return Message("No file is drawn yet.");
     const std::int64_t number = request.Target.Number;
     const auto scale = [&](double size) {
         return ScaleFor(size, current, viewWidth, viewHeight, margin);

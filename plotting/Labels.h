@@ -17,6 +17,18 @@ inline constexpr int LabelMargin = 1;
 // Decimal digits of a number from 0 up.
 int DigitCount(std::int64_t number);
 
+// A number's box in view pixels: its digits' box grown by the margin. A
+// canvas clears it to white before writing the number, so that the lines
+// drawn there (a mesh's sides, a rim) do not run through its digits.
+struct ClearBox {
+    std::int32_t Left, Top, Width, Height;
+};
+inline ClearBox ClearBoxOf(const NumberText& text) {
+    return {text.Left - LabelMargin, text.Top - LabelMargin,
+            DigitCount(text.Number) * LabelDigitAdvance + 2 * LabelMargin,
+            LabelDigitHeight + 2 * LabelMargin};
+}
+
 // The numbers to write on a view (0 circles, 1 centres, 2 mesh) of what the
 // latest run has drawn, at the state's mapping: each circle's at its centre
 // (in the centres view beside its mark, above and to the right), each node

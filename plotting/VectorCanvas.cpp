@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "Labels.h"
 #include "PixelCanvas.h"
 #include "plotdata/SystemFile.h"
 
@@ -341,6 +342,16 @@ void VectorCanvas::Numbers(std::span<const NumberText> numbers, TColor color) {
         number(LabelPixelSize);
         text += "\" fill=\"" + Colour(color, false) + "\">\n";
         for (const NumberText& t : numbers) {
+            const ClearBox box = ClearBoxOf(t);
+            text += "<rect x=\"";
+            number(box.Left);
+            text += "\" y=\"";
+            number(box.Top);
+            text += "\" width=\"";
+            number(box.Width);
+            text += "\" height=\"";
+            number(box.Height);
+            text += "\" fill=\"#ffffff\"/>";
             text += "<text x=\"";
             number(t.Left);
             text += "\" y=\"";
@@ -354,9 +365,23 @@ void VectorCanvas::Numbers(std::span<const NumberText> numbers, TColor color) {
         Put("</g>\n");
         return;
     }
-    // Upright in the page's downward y: each placed by a text matrix that
-    // turns y up again.
-    text = "q " + Colour(color, false) + "BT /F1 ";
+    // The boxes cleared first, then the numbers, upright in the page's
+    // downward y: each placed by a text matrix that turns y up again.
+    text = "q " + Colour(clWhite, false);
+    for (const NumberText& t : numbers) {
+        const ClearBox box = ClearBoxOf(t);
+        number(box.Left);
+        text += ' ';
+        number(box.Top);
+        text += ' ';
+        number(box.Width);
+        text += ' ';
+        number(box.Height);
+        text += " re\n";
+        Put(text);
+        text.clear();
+    }
+    text += "f " + Colour(color, false) + "BT /F1 ";
     number(LabelPixelSize);
     text += " Tf\n";
     for (const NumberText& t : numbers) {

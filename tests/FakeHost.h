@@ -49,7 +49,13 @@ public:
 
 private:
     static std::string Point(std::int32_t x, std::int32_t y) {
-        return " " + std::to_string(x) + "," + std::to_string(y);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about
+        // the chain of + once it is inlined.
+        std::string text = " ";
+        text += std::to_string(x);
+        text += ',';
+        text += std::to_string(y);
+        return text;
     }
     static std::string Box(std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d) {
         return Point(a, b) + Point(c, d);

@@ -237,7 +237,8 @@ TEST_F(GoToTargetTest, WhatIsNotThereOrNotDrawnYetIsSaid) {
               "Triangle 1 is not drawn yet: no triangles are drawn so far.");
     state.Drawn = false;
     EXPECT_EQ(Find(Asked(Kind::Circle, 1)).Message, "No file is drawn yet.");
-    EXPECT_TRUE(Find(Point(1, 2)).Target);  // a world point needs nothing drawn
+    EXPECT_EQ(Find(Point(1, 2)).Message, "No file is drawn yet.");  // nor is a point
+    EXPECT_FALSE(Find(Point(1, 2)).Target);
 }
 
 // Once the run has ended (stopped, or failed), what it left undrawn stays

@@ -159,6 +159,19 @@ TEST_F(WindowTest, NumbersAreTheSameInEveryKindOfPictureAndNeverOverlap) {
                                     << "x" << group.height();
             }
             for (std::size_t i = 0; i < svg.size(); ++i) EXPECT_GT(inBox[i], 0) << svg[i].number;
+            // Each box is cleared before its number is written: no black
+            // side of a triangle runs through the digits (they are never
+            // black themselves).
+            for (const Written& w : svg) {
+                const QRect box = BoxOf(w);
+                int black = 0;
+                for (int y = int(box.top() * ratio); y <= int((box.bottom() + 1) * ratio) - 1; ++y) {
+                    for (int x = int(box.left() * ratio); x <= int((box.right() + 1) * ratio) - 1; ++x) {
+                        black += (numbered.pixel(x, y) & 0xFFFFFF) == 0;
+                    }
+                }
+                EXPECT_EQ(black, 0) << w.number;
+            }
         }
     }
     // 300 x 300 nodes, fitted: a crowd, and so the picture without numbers.
