@@ -219,11 +219,7 @@ void TForm1::BuildPictureActions() {
         const std::uint64_t serial = state_.RunSerial;
         plotting::BusyWhileReading busy(*this);
         plotdata::TableOptions reading = state_.Reading;
-        reading.Between = [&] {
-            busy.Check();
-            PumpNow();
-            return state_.RunSerial == serial && !closing_;
-        };
+        reading.Between = WhileReading(busy, serial);
         return plotting::FileExtent(platform::SystemName(path), reading);
     });
     Hints = new DataHint(this, state_, {Image1, Image2, Image3});
@@ -365,16 +361,21 @@ void TForm1::OpenAndRun(const QString& path) {
         const std::uint64_t serial = state_.RunSerial;
         {
             plotting::BusyWhileReading busy(*this);
-            fitted = Zoom->StartFile(path, [&] {
-                busy.Check();
-                PumpNow();
-                return state_.RunSerial == serial && !closing_;
-            });
+            fitted = Zoom->StartFile(path, WhileReading(busy, serial));
         }
         // A run begun meanwhile has the file now; after a close, nobody.
         if (!fitted && state_.RunSerial == serial) state_.InputFile.CloseInput();
     }
     if (fitted) ShowCircles();
+}
+
+std::function<bool()> TForm1::WhileReading(plotting::BusyWhileReading& busy,
+                                           std::uint64_t serial) {
+    return [this, &busy, serial] {
+        busy.Check();
+        PumpNow();
+        return state_.RunSerial == serial && !closing_;
+    };
 }
 
 void TForm1::Button2Click() { Button2->setEnabled(false); }

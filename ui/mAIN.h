@@ -11,6 +11,10 @@
 #include "platform/ImageView.h"
 #include "plotting/PlotRun.h"
 
+namespace plotting {
+class BusyWhileReading;
+}
+
 class DataExport;
 class ElementTip;
 class GoToAction;
@@ -135,6 +139,10 @@ private:
     void AlignViews();
     // Opens the input file and runs it.
     void OpenAndRun(const QString& path);
+    // Asked between the parts of a file read ahead of its run: shows the
+    // window busy and handles its events; false once another run has begun
+    // (its serial is no longer `serial`) or the window is closing.
+    std::function<bool()> WhileReading(plotting::BusyWhileReading& busy, std::uint64_t serial);
     // Shows what the run drew and counted since the last frame; `final` at the
     // end of a run shows all of it.
     void ShowProgress(bool final = false);
