@@ -3,6 +3,7 @@
 // closed, and the window goes on as if nothing had happened.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -20,7 +21,12 @@ namespace {
 
 using testing_support::WindowTest;
 
+// The descriptors open once the events pending from earlier tests have been
+// handled (objects deleted later, a finished program's pipes): so that the
+// count before a test holds only what is still in use.
 int OpenDescriptors() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     int count = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/fd")) {
