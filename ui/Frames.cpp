@@ -161,14 +161,8 @@ private:
         if (!view.HasPicture()) throw std::runtime_error("Out of memory");
         if (written_ == 0) RemoveEarlierFilm(folder_);
         const QString name = FrameName(folder_, written_ + 1);
-        encoded_.clear();
-        {
-            QBuffer buffer(&encoded_);
-            buffer.open(QIODevice::WriteOnly);
-            QImageWriter writer(&buffer, "png");
-            if (!writer.write(view.Picture())) {
-                throw CannotSave(QStringLiteral("frame"), writer.errorString(), name);
-            }
+        if (QString reason; !EncodeFrame(view.Picture(), encoded_, reason)) {
+            throw CannotSave(QStringLiteral("frame"), reason, name);
         }
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -210,6 +204,16 @@ private:
 std::int64_t MeshFrameStep(std::size_t triangles) {
     const auto count = static_cast<std::int64_t>(triangles);
     return count <= MostMeshFrames ? 1 : (count + MostMeshFrames - 1) / MostMeshFrames;
+}
+
+bool EncodeFrame(const QImage& picture, QByteArray& encoded, QString& reason) {
+    encoded.clear();
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (writer.write(picture)) return true;
+    reason = writer.errorString();
+    return false;
 }
 
 QString FrameName(const QString& folder, std::int64_t number) {

@@ -3,6 +3,8 @@
 // display.
 #pragma once
 
+#include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <cstdint>
 
@@ -13,6 +15,10 @@ std::int64_t MeshFrameStep(std::size_t triangles);
 
 // The name of frame `number` (from 1) in `folder`: frame-000001.png, ...
 QString FrameName(const QString& folder, std::int64_t number);
+
+// A frame's PNG bytes, into `encoded` (whose memory is used again); false
+// when the picture cannot be encoded, with the reason in `reason`.
+bool EncodeFrame(const QImage& picture, QByteArray& encoded, QString& reason);
 
 // 0 once every frame is written; 1, with the error box's two lines on
 // standard error, for a broken file (the frames up to the error are
