@@ -12,6 +12,7 @@
 
 #include "WindowFixture.h"
 #include "ui/Frames.h"
+#include "ui/ViewZoom.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ Program RunFrames(const QStringList& arguments) {
     return {program.exitCode(), QString::fromLocal8Bit(program.readAllStandardError())};
 }
 
-QStringList Names(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
+QStringList Names(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 // A film of one view (or the circles, then the mesh), and where its frames
 // fall in the run: a circle frame after every `every` circles, a mesh frame
@@ -118,8 +117,7 @@ protected:
                     const std::int64_t step = film.MeshStep(m);
                     if (t % step != 0 && t != m) continue;
                     film.Compare(film.CircleFrames(state.Circles.size()) + (t + step - 1) / step,
-                                 form->Image3->Canvas().Picture(),
-                                 "triangle " + std::to_string(t));
+                                 form->Image3->Canvas().Picture(), "triangle " + std::to_string(t));
                 }
             } else if (!state.LastCircleRedrawn) {
                 // After circle c, before its count is shown; the last one
@@ -150,9 +148,8 @@ protected:
             if (frames == 0 && boxes.empty()) frames = 1;  // the empty view
             EXPECT_EQ(Names(film.folder).size(), static_cast<std::size_t>(frames));
             if (frames == 0) continue;
-            const platform::ImageView* last = meshDrawn || film.circlesView < 0
-                                                  ? form->Image3
-                                                  : circleViews[film.circlesView];
+            const platform::ImageView* last =
+                meshDrawn || film.circlesView < 0 ? form->Image3 : circleViews[film.circlesView];
             film.Compare(frames, last->Canvas().Picture(), "end");
             EXPECT_EQ(film.faults, std::vector<std::string>{});
         }
@@ -188,9 +185,15 @@ TEST_F(FramesTest, TheExamplesFramesAreTheWindowsPictures) {
         MakeFilm("two-circles", two, {"--view", "circles"}),
     };
     CompareWithTheWindow(two, small);
-    EXPECT_EQ(Names(small[0].folder), (QStringList{"frame-000001.png", "frame-000002.png",
-                                                   "frame-000003.png"}));
+    EXPECT_EQ(Names(small[0].folder),
+              (QStringList{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
     EXPECT_EQ(Names(small[1].folder).size(), 2);  // the circles, then the triangle
+
+    // Fitted ahead to the whole file, as the window fits a new file.
+    form->Zoom->SetFitNewFiles(true);
+    std::vector<Film> fitted = {MakeFilm("fitted", hexagonal, {"--fit"}, 7)};
+    CompareWithTheWindow(hexagonal, fitted);
+    EXPECT_NE(form->State().View.Scale, plotdata::PixelsPerUnit);
 }
 
 // A mesh of more than 600 triangles takes two a frame, or what --every says.

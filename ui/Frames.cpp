@@ -60,10 +60,10 @@ void RemoveEarlierFilm(const QString& folder) {
         if (!frame.match(name).hasMatch()) continue;
         QFile old(dir.filePath(name));
         if (!old.remove()) {
-            throw CannotSave(QStringLiteral("frames"),
-                             QStringLiteral("an earlier frame cannot be removed: %1")
-                                 .arg(old.errorString()),
-                             old.fileName());
+            throw CannotSave(
+                QStringLiteral("frames"),
+                QStringLiteral("an earlier frame cannot be removed: %1").arg(old.errorString()),
+                old.fileName());
         }
     }
 }
@@ -217,8 +217,8 @@ bool EncodeFrame(const QImage& picture, QByteArray& encoded, QString& reason) {
 }
 
 QString FrameName(const QString& folder, std::int64_t number) {
-    return QDir(folder).filePath(
-        QStringLiteral("frame-%1.png").arg(static_cast<qlonglong>(number), 6, 10, QLatin1Char('0')));
+    return QDir(folder).filePath(QStringLiteral("frame-%1.png")
+                                     .arg(static_cast<qlonglong>(number), 6, 10, QLatin1Char('0')));
 }
 
 int FramesFromCommandLine(const CommandLine& command, int& argc, char** argv) {
