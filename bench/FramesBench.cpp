@@ -69,7 +69,7 @@ void BM_FramesOfHexagonal(benchmark::State& state) {
     state.counters["frames_over_png"] = Ms(run).count() / Ms(encoding).count();
     std::filesystem::remove_all(Folder.toStdString());
 }
-BENCHMARK(BM_FramesOfHexagonal)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_FramesOfHexagonal)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
