@@ -53,8 +53,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         QStringLiteral("K"));
     const QCommandLineOption view(QStringLiteral("view"),
                                   QStringLiteral("The view --render draws: circles, centers or "
-                                                 "mesh (the mesh when the file has one); for "
-                                                 "--frames, the circles, then the mesh."),
+                                                 "mesh (the mesh when the file has one); "
+                                                 "the one view --frames films (else the "
+                                                 "circles, then the mesh)."),
                                   QStringLiteral("view"));
     const QCommandLineOption size(QStringLiteral("size"),
                                   QStringLiteral("The size --render or --frames draws in view "
