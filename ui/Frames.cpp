@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <new>
@@ -199,6 +200,52 @@ private:
     QByteArray encoded_;
 };
 
+// The picture with a palette, exactly, when it has at most 256 colours (a
+// view's picture at a density of 1 has five at most): Qt writes it as a PNG
+// in a third of the time it takes for the colours themselves. Null for a
+// picture of more colours.
+QImage Paletted(const QImage& picture) {
+    if (picture.format() != QImage::Format_RGB32) return {};
+    QImage indexed(picture.size(), QImage::Format_Indexed8);
+    if (indexed.isNull()) return {};
+    QList<QRgb> colours;
+    // Where each colour is in the palette, by a hash of it: 0 free, else
+    // its index + 1.
+    constexpr std::size_t Slots = 1024;
+    std::array<QRgb, Slots> slotColour{};
+    std::array<int, Slots> slotIndex{};
+    const auto indexOf = [&](QRgb colour) {
+        std::size_t slot = (colour * 2654435761u) % Slots;
+        while (slotIndex[slot] != 0) {
+            if (slotColour[slot] == colour) return slotIndex[slot] - 1;
+            slot = (slot + 1) % Slots;
+        }
+        if (colours.size() == 256) return -1;
+        colours.push_back(colour);
+        slotColour[slot] = colour;
+        slotIndex[slot] = static_cast<int>(colours.size());
+        return static_cast<int>(colours.size()) - 1;
+    };
+    QRgb last = 0;
+    int lastIndex = -1;
+    const int width = picture.width(), height = picture.height();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        uchar* out = indexed.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] != last || lastIndex < 0) {
+                last = row[x];
+                lastIndex = indexOf(last);
+                if (lastIndex < 0) return {};
+            }
+            out[x] = static_cast<uchar>(lastIndex);
+        }
+    }
+    indexed.setColorTable(colours);
+    indexed.setDevicePixelRatio(picture.devicePixelRatio());
+    return indexed;
+}
+
 }  // namespace
 
 std::int64_t MeshFrameStep(std::size_t triangles) {
@@ -211,7 +258,8 @@ bool EncodeFrame(const QImage& picture, QByteArray& encoded, QString& reason) {
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (writer.write(picture)) return true;
+    const QImage indexed = Paletted(picture);
+    if (writer.write(indexed.isNull() ? picture : indexed)) return true;
     reason = writer.errorString();
     return false;
 }
