@@ -262,3 +262,50 @@ TEST(FramesFolderTest, AFilmReplacesAnEarlierOne) {
 }
 
 }  // namespace
+
+// At a density of 2 (smooth shapes, of many colours) the last frames of the
+// circles and of the mesh are the pictures --render writes of the finished
+// run.
+TEST(FramesFolderTest, AtADensityOf2TheLastFramesAreTheFinishedPictures) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString file = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    const Program program = RunFrames(
+        {file, "-o", folder + "/film", "--scale", "2", "--size", "400x300", "--every", "1000"});
+    EXPECT_EQ(program.exitCode, 0) << program.errors.toStdString();
+    ASSERT_EQ(Names(folder + "/film").size(), 2);
+    for (const auto& [view, frame] : {std::pair{"circles", 1}, std::pair{"mesh", 2}}) {
+        SCOPED_TRACE(view);
+        const QString out = folder + "/" + view + ".png";
+        QProcess render;
+        render.start(VELMORA_PROGRAM, {"--render", file, "--view", view, "--scale", "2", "--size",
+                                       "400x300", "-o", out});
+        ASSERT_TRUE(render.waitForFinished(20000));
+        const QImage rendered = QImage(out).convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(rendered.size(), QSize(800, 600));
+        EXPECT_EQ(QImage(FrameName(folder + "/film", frame)).convertToFormat(QImage::Format_RGB32),
+                  rendered);
+    }
+}
+
+// A frame's PNG holds its pixels exactly, with a palette for a picture of at
+// most 256 colours and without one beyond.
+TEST(FrameEncodingTest, APictureComesBackExactly) {
+    for (const int colours : {1, 5, 256, 257, 5000}) {
+        SCOPED_TRACE(colours);
+        QImage picture(120, 90, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const int c = (y * picture.width() + x) % colours;
+                picture.setPixel(x, y, qRgb(c % 256, (c * 7) % 256, 255 - c / 256));
+            }
+        }
+        QByteArray encoded;
+        QString reason;
+        ASSERT_TRUE(EncodeFrame(picture, encoded, reason)) << reason.toStdString();
+        const QImage decoded = QImage::fromData(encoded, "PNG");
+        // The colour type in the PNG's header: 3 for a palette.
+        EXPECT_EQ(encoded.at(25) == 3, colours <= 256) << int(encoded.at(25));
+        EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), picture);
+    }
+}
