@@ -8,6 +8,8 @@ echo "== reader_bench"
 "$build/bench/reader_bench"
 echo "== stats_bench"
 "$build/bench/stats_bench"
+echo "== frames_bench"
+"$build/bench/frames_bench"
 echo "== window_bench, offscreen"
 QT_QPA_PLATFORM=offscreen "$build/bench/window_bench"
 if command -v xvfb-run >/dev/null; then

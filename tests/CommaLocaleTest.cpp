@@ -6,6 +6,7 @@
 // the C locale gives.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -179,6 +180,35 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         EXPECT_EQ(std::get<1>(here), "");
         EXPECT_FALSE(std::get<2>(here).isEmpty());
         EXPECT_EQ(Difference(std::get<2>(here), std::get<2>(inC)), "");
+    }
+}
+
+// A film is the frames of the C locale, byte for byte, fitted and at a
+// density of 1.5; a broken file's film ends at its error, told in the same
+// lines.
+TEST_F(CommaLocaleTest, FramesAreTheBytesOfTheCLocale) {
+    const QString folder = QString::fromStdString(dir.Folder());
+    for (const auto& [file, exitCode] :
+         {std::pair{QString(VELMORA_EXAMPLES "/hexagonal-packing.ini"), 0},
+          std::pair{QString(VELMORA_EXAMPLES "/broken-record.ini"), 1}}) {
+        SCOPED_TRACE(file.toStdString());
+        const auto film = [&, file = file](bool inC) {
+            const QString out = folder + (inC ? "/in-c" : "/here");
+            QDir(out).removeRecursively();
+            const auto [code, errors, none] =
+                Run({"--frames", file, "--fit", "--scale", "1.5", "--every", "9", "-o", out},
+                    out + "/none", inC);
+            std::vector<QByteArray> frames;
+            for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name)) {
+                QFile frame(out + "/" + name);
+                frames.push_back(frame.open(QIODevice::ReadOnly) ? frame.readAll() : "");
+            }
+            return std::tuple{code, errors, frames};
+        };
+        const auto here = film(false), inC = film(true);
+        EXPECT_EQ(std::get<0>(here), exitCode);
+        EXPECT_EQ(std::get<2>(here).size(), exitCode == 0 ? 8u + 13u : 1u);
+        EXPECT_EQ(here, inC);
     }
 }
 

@@ -33,24 +33,37 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                        "the file that --output names, in VTK's format for ParaView (.vtu; - "
                        "writes it to standard output), without a window."));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
-                                    QStringLiteral("The file that --export or --render writes."),
+                                    QStringLiteral("The file that --export or --render writes, "
+                                                   "or the folder --frames writes into."),
                                     QStringLiteral("out"));
     const QCommandLineOption render(
         QStringLiteral("render"),
         QStringLiteral("Writes the picture a view shows once the file has run to the file that "
                        "--output names (its extension gives the format; - writes PNG to "
                        "standard output), without a window."));
+    const QCommandLineOption frames(
+        QStringLiteral("frames"),
+        QStringLiteral("Writes the run of the file as numbered PNG frames (frame-000001.png, "
+                       "...) into the folder that --output names, the pictures the view shows "
+                       "as the run draws, without a window."));
+    const QCommandLineOption every(
+        QStringLiteral("every"),
+        QStringLiteral("--frames writes a frame after every K circles and every K triangles "
+                       "(every circle, and the mesh in at most 600 frames)."),
+        QStringLiteral("K"));
     const QCommandLineOption view(QStringLiteral("view"),
                                   QStringLiteral("The view --render draws: circles, centers or "
-                                                 "mesh (the mesh when the file has one)."),
+                                                 "mesh (the mesh when the file has one); "
+                                                 "the one view --frames films (else the "
+                                                 "circles, then the mesh)."),
                                   QStringLiteral("view"));
     const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("The size --render draws in view pixels, WxH "
-                                                 "(689x657)."),
+                                  QStringLiteral("The size --render or --frames draws in view "
+                                                 "pixels, WxH (689x657)."),
                                   QStringLiteral("WxH"));
     const QCommandLineOption scale(QStringLiteral("scale"),
-                                   QStringLiteral("Pixels a view pixel for --render, as on a "
-                                                  "screen of that density (1)."),
+                                   QStringLiteral("Pixels a view pixel for --render or --frames, "
+                                                  "as on a screen of that density (1)."),
                                    QStringLiteral("ratio"));
     const QCommandLineOption numbers(QStringLiteral("numbers"),
                                      QStringLiteral("--render writes each element's number "
@@ -69,6 +82,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(fit);
     parser.addOption(exportData);
     parser.addOption(render);
+    parser.addOption(frames);
+    parser.addOption(every);
     parser.addOption(view);
     parser.addOption(size);
     parser.addOption(scale);
@@ -118,12 +133,22 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     result.Fit = parser.isSet(fit);
     result.Export = parser.isSet(exportData);
     result.Render = parser.isSet(render);
+    result.Frames = parser.isSet(frames);
     result.ExportTo = parser.value(output);
     result.Stats = parser.isSet(stats);
     result.Json = parser.isSet(json);
     const bool renderOptions = parser.isSet(view) || parser.isSet(size) || parser.isSet(scale);
     if (int(result.Export) + int(result.Render) + int(result.Stats) > 1) {
         usageError(QStringLiteral("--export, --render and --stats go one at a time."));
+    } else if (result.Frames && (result.Export || result.Render || result.Stats)) {
+        usageError(QStringLiteral("--frames goes without --export, --render and --stats."));
+    } else if (result.Frames && (!result.File || result.ExportTo.isEmpty())) {
+        usageError(QStringLiteral("--frames needs a file and --output, the folder to write into."));
+    } else if (result.Frames && result.ExportTo == QStringLiteral("-")) {
+        usageError(QStringLiteral("--frames writes files into a folder: --output names it, not "
+                                  "standard output."));
+    } else if (!result.Frames && parser.isSet(every)) {
+        usageError(QStringLiteral("--every goes with --frames."));
     } else if (result.Stats && !result.File) {
         usageError(QStringLiteral("--stats needs a file."));
     } else if (!result.Stats && result.Json) {
@@ -132,10 +157,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--export needs a file and --output."));
     } else if (result.Render && (!result.File || result.ExportTo.isEmpty())) {
         usageError(QStringLiteral("--render needs a file and --output."));
-    } else if (!result.Export && !result.Render && parser.isSet(output)) {
-        usageError(QStringLiteral("--output goes with --export or --render."));
-    } else if (!result.Render && renderOptions) {
-        usageError(QStringLiteral("--view, --size and --scale go with --render."));
+    } else if (!result.Export && !result.Render && !result.Frames && parser.isSet(output)) {
+        usageError(QStringLiteral("--output goes with --export, --render or --frames."));
+    } else if (!result.Render && !result.Frames && renderOptions) {
+        usageError(QStringLiteral("--view, --size and --scale go with --render or --frames."));
     } else if (!result.Render && parser.isSet(numbers)) {
         usageError(QStringLiteral("--numbers goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
@@ -143,7 +168,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
                                   "in .vtu, or - for standard output."));
     }
-    if (result.ExitCode || !result.Render) return result;
+    if (result.ExitCode || (!result.Render && !result.Frames)) return result;
+    const QString option = result.Frames ? QStringLiteral("--frames") : QStringLiteral("--render");
 
     result.RenderView = parser.value(view);
     result.RenderNumbers = parser.isSet(numbers);
@@ -174,11 +200,20 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         }
         result.RenderScale = ratio;
     }
+    if (parser.isSet(every)) {
+        bool number = false;
+        const int k = parser.value(every).toInt(&number);
+        if (!number || k < 1) {
+            usageError(QStringLiteral("--every is a whole number from 1 to 2147483647."));
+            return result;
+        }
+        result.FramesEvery = k;
+    }
     // Raster pictures in a format Qt writes, and of a size a picture in
     // memory can have: told before the file is read or anything is made.
     const QString suffix = QFileInfo(result.ExportTo).suffix().toLower();
-    const bool vector = IsVectorPicture(result.ExportTo);
-    if (!vector && result.ExportTo != QStringLiteral("-") && !suffix.isEmpty() &&
+    const bool vector = !result.Frames && IsVectorPicture(result.ExportTo);
+    if (!result.Frames && !vector && result.ExportTo != QStringLiteral("-") && !suffix.isEmpty() &&
         !QImageWriter::supportedImageFormats().contains(suffix.toLatin1())) {
         usageError(QStringLiteral("--render writes SVG, PDF or a picture format Qt writes "
                                   "(PNG, JPEG, BMP, ...), not .%1.")
@@ -189,13 +224,14 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const std::int64_t width = pixels.width(), height = pixels.height();
     if (!vector && width * height > MaxPicturePixels) {
         usageError(QStringLiteral("--size %1x%2 at --scale %3 makes a picture of %4x%5 pixels; "
-                                  "--render makes at most %6 (2 GiB at 4 bytes a pixel).")
+                                  "%7 makes at most %6 (2 GiB at 4 bytes a pixel).")
                        .arg(result.RenderWidth)
                        .arg(result.RenderHeight)
                        .arg(result.RenderScale)
                        .arg(width)
                        .arg(height)
-                       .arg(MaxPicturePixels));
+                       .arg(MaxPicturePixels)
+                       .arg(option));
     }
     return result;
 }

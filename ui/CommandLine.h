@@ -22,7 +22,13 @@ struct CommandLine {
     int RenderWidth = 689, RenderHeight = 657;
     double RenderScale = 1;
     bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
-    QString ExportTo;  // OUT of --export and --render
+    QString ExportTo;  // OUT of --export and --render, DIR of --frames
+    // --frames FILE -o DIR: the run of FILE as numbered PNG frames in DIR,
+    // with no window; the view, size and scale as for --render (no view: the
+    // circles while they are drawn, then the mesh). --every K: a frame after
+    // every K circles and every K triangles; 0 when not given.
+    bool Frames = false;
+    std::int32_t FramesEvery = 0;
     // --stats FILE: FILE's statistics on standard output, with no window;
     // --json: as one JSON object.
     bool Stats = false;
@@ -39,12 +45,12 @@ struct CommandLine {
     bool LeftToQt = false;
 };
 
-// The most pixels a raster picture of --render has: at 4 bytes a pixel, its
+// The most pixels a raster picture of --render or a frame of --frames has: at 4 bytes a pixel, its
 // bytes fit in 2^31 - 1, what a QImage can hold on every system (on a 32-bit
 // one its sizes are 32-bit numbers).
 inline constexpr std::int64_t MaxPicturePixels = ((std::int64_t{1} << 31) - 1) / 4;
 
-// The size in pixels of --render's raster picture: the view's size times
+// The size in pixels of --render's raster picture (and of a frame): the view's size times
 // the scale, each rounded up, as the picture is made.
 QSize RenderPixels(const CommandLine& command);
 

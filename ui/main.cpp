@@ -1,7 +1,7 @@
 // The program's start: its command line, then its window. What the command
 // line answers (--help, --version, a mistake) and what it asks for without a
-// window (--export, --render, --stats) is done before the window's application object
-// is made, so that none of it needs a display.
+// window (--export, --render, --frames, --stats) is done before the window's
+// application object is made, so that none of it needs a display.
 #include <QFileDialog>
 #include <QLoggingCategory>
 #include <memory>
@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "DataExport.h"
 #include "DataStatistics.h"
+#include "Frames.h"
 #include "OpenDialog.h"
 #include "Render.h"
 #include "ViewZoom.h"
@@ -47,6 +48,7 @@ int RunProgram(int argc, char* argv[]) {
     if (Answered(command, argc, argv)) return *command.ExitCode;
     if (command.Export) return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
     if (command.Render) return RenderFromCommandLine(command, argc, argv);
+    if (command.Frames) return FramesFromCommandLine(command, argc, argv);
     if (command.Stats) return StatisticsFromCommandLine(*command.File, command.Json, argc, argv);
 
     platform::Application app(argc, argv);
@@ -58,6 +60,7 @@ int RunProgram(int argc, char* argv[]) {
             return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
         }
         if (command.Render) return RenderFromCommandLine(command, argc, argv);
+        if (command.Frames) return FramesFromCommandLine(command, argc, argv);
         if (command.Stats) return StatisticsFromCommandLine(*command.File, command.Json, argc, argv);
     }
 
