@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -388,12 +389,20 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
         RunThroughShell(VELMORA_PROGRAM, "--render $'\\xff-\\xe9.ini' -o -", folder);
     EXPECT_EQ(code, 0) << errors.toStdString();
     EXPECT_FALSE(QImage::fromData(output, "PNG").isNull());
-    // Qt writes no such name: refused, and nothing written under another.
-    const auto refused =
-        RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o $'\\xff.vtu'", folder);
-    EXPECT_EQ(std::get<0>(refused), 1);
-    EXPECT_EQ(std::get<2>(refused),
-              "Cannot save the data: its name is not valid UTF-8.\nFile: \\xFF.vtu\n");
+    // Output names that are not UTF-8 either: the same bytes under that name.
+    for (const char* words : {"--export $'\\xff-\\xe9.ini' -o $'\\xfe.vtu'",
+                              "--render plain.ini -o $'\\xfe.png'",
+                              "--render plain.ini -o plain.png"}) {
+        SCOPED_TRACE(words);
+        const auto written = RunThroughShell(VELMORA_PROGRAM, words, folder);
+        EXPECT_EQ(std::get<0>(written), 0) << std::get<2>(written).toStdString();
+    }
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    EXPECT_EQ(bytesOf("\xfe.vtu"), Contents(folder + "/plain.vtu"));
+    EXPECT_EQ(bytesOf("\xfe.png"), Contents(folder + "/plain.png"));
     // A name in a message shows the bytes that are not UTF-8.
     const auto missing =
         RunThroughShell(VELMORA_PROGRAM, "--export $'\\xff-missing.ini' -o m.vtu", folder);
@@ -404,7 +413,7 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
         written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, (std::set<std::string>{"plain.ini", "\xff-\xe9.ini", "plain.vtu", "a.vtu",
-                                              "b.vtu"}));
+                                              "b.vtu", "\xfe.vtu", "plain.png", "\xfe.png"}));
 }
 
 // Some containers and chroots have no /proc: the program starts, saves and
@@ -423,12 +432,14 @@ TEST(CommandLineTest, NoProcFileSystem) {
               std::tuple(0, QByteArray("velmora " VELMORA_VERSION "\n"), QString()));
     for (const QString& words : {"--export '" + example + "' -o two.vtu",
                                  "--render '" + example + "' -o two.png",
-                                 "--render '" + example + "' -o two.svg"}) {
+                                 "--render '" + example + "' -o two.svg",
+                                 "--export '" + example + "' -o $'\\xfe.vtu'"}) {
         SCOPED_TRACE(words.toStdString());
         EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, words, folder, hidden),
                   std::tuple(0, QByteArray(), QString()));
     }
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    const auto files = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+    EXPECT_EQ(files, 4);
     // The window: its file runs, and it ends when asked.
     const QString window = "timeout -s TERM 3 " + hidden;
     const auto [code, output, errors] = RunThroughShell(
