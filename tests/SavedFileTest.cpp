@@ -16,11 +16,13 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "TempFiles.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
 #include "platform/SavedFile.h"
+#include "platform/SavedFileSet.h"
 #include "plotdata/LocatedError.h"
 
 namespace {
@@ -265,6 +267,66 @@ TEST(SavedFileTest, AReadOnlyFileIsKept) {
         EXPECT_EQ(message.rfind("Cannot save the data: ", 0), 0u) << message;
         EXPECT_EQ(Contents(path), "old");
         EXPECT_EQ(Names(dir), std::set<std::string>{prefix + "kept.vtu"});
+    }
+}
+
+// A set of files (pieces, then the index that names them) is written all or
+// none: a failure anywhere leaves the old set as it was, and nothing of the
+// new one, not even the folder it made.
+TEST(SavedFileTest, ASetOfFilesIsWrittenAllOrNone) {
+    for (const std::string prefix : Prefixes) {
+        SCOPED_TRACE(prefix);
+        testing_support::TempDir dir;
+        const std::string folder = dir.Folder() + "/";
+        const std::vector<std::string> names = {prefix + "set/0.vtu", prefix + "set/1.vtu",
+                                                prefix + "set.pvtu"};
+        QStringList paths;
+        for (const std::string& name : names) paths << platform::DecodeName(folder + name);
+        const auto writeSet = [&](const std::string& text, std::size_t failAt) {
+            platform::WriteFileSet(paths, QStringLiteral("data"),
+                                   [&](std::size_t file, const ByteWriter& write) {
+                                       if (file == failAt) throw std::runtime_error("broke");
+                                       const std::string bytes = text + std::to_string(file);
+                                       write(bytes.data(), bytes.size());
+                                   });
+        };
+        // A new set that fails: no folder, no file.
+        for (std::size_t failAt : {0u, 1u, 2u}) {
+            EXPECT_THROW(writeSet("new", failAt), std::runtime_error);
+            EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << failAt;
+        }
+        writeSet("old", 3);
+        const std::set<std::string> whole = {prefix + "set", prefix + "set.pvtu"};
+        EXPECT_EQ(Names(dir), whole);
+        // Over the old set: a failure at any file keeps it whole.
+        for (std::size_t failAt : {0u, 1u, 2u}) {
+            EXPECT_THROW(writeSet("new", failAt), std::runtime_error);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(Contents(folder + names[i]), "old" + std::to_string(i)) << failAt;
+            }
+            EXPECT_EQ(Names(dir), whole);
+        }
+        writeSet("new", 3);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Contents(folder + names[i]), "new" + std::to_string(i));
+        }
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(dir.path() / (prefix + "set")), {}),
+            2);
+        // An index that is a folder is found before any piece is written.
+        std::filesystem::remove(folder + names[2]);
+        std::filesystem::create_directory(folder + names[2]);
+        const auto [message, where] = [&] {
+            try {
+                writeSet("newer", 3);
+            } catch (const plotdata::LocatedError& error) {
+                return std::pair<std::string, std::string>(error.what(), error.Where());
+            }
+            return std::pair<std::string, std::string>("written", "");
+        }();
+        EXPECT_EQ(message, "Cannot save the data: Is a directory");
+        EXPECT_EQ(where, "File: " + folder + names[2]);
+        EXPECT_EQ(Contents(folder + names[0]), "new0");
     }
 }
 
