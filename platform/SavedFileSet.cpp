@@ -51,11 +51,13 @@ fs::path Target(fs::path path, std::error_code& error) {
 
 void WriteFileSet(const QStringList& paths, const QString& what,
                   const std::function<void(std::size_t file, const ByteWriter&)>& produce) {
+    const auto failedFor = [&](const QString& path, const QString& reason) {
+        return plotdata::LocatedError(
+            QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
+            "File: " + SystemName(path));
+    };
     const auto failed = [&](const QString& path, const std::error_code& error) {
-        return plotdata::LocatedError(QStringLiteral("Cannot save the %1: %2")
-                                          .arg(what, QString::fromStdString(error.message()))
-                                          .toStdString(),
-                                      "File: " + SystemName(path));
+        return failedFor(path, QString::fromStdString(error.message()));
     };
     std::vector<fs::path> made;     // folders this call made
     std::vector<fs::path> written;  // files written under their own names
@@ -72,10 +74,15 @@ void WriteFileSet(const QStringList& paths, const QString& what,
             std::error_code error;
             const fs::path target = Target(NativePath(paths[i]), error);
             if (error) throw failed(paths[i], error);
-            // Found before anything is written: renamed over, it would fail
-            // once the others had taken their names.
-            if (fs::is_directory(target, error)) {
+            // Found before anything is written: renamed over, a folder would
+            // fail once the others had taken their names.
+            const fs::file_status status = fs::status(target, error);
+            if (fs::is_directory(status)) {
                 throw failed(paths[i], std::make_error_code(std::errc::is_a_directory));
+            }
+            // A device or a pipe would be replaced by a plain file.
+            if (fs::exists(status) && !fs::is_regular_file(status)) {
+                throw failedFor(paths[i], QStringLiteral("it is a device or a pipe, not a file"));
             }
             // A folder that cannot be made is told by the writing below.
             const fs::path folder = target.parent_path();

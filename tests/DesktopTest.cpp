@@ -479,13 +479,15 @@ TEST(CommandLineTest, NoProcFileSystem) {
               std::tuple(0, QByteArray("velmora " VELMORA_VERSION "\n"), QString()));
     for (const QString& words :
          {"--export '" + example + "' -o two.vtu", "--render '" + example + "' -o two.png",
-          "--render '" + example + "' -o two.svg", "--export '" + example + "' -o $'\\xfe.vtu'"}) {
+          "--render '" + example + "' -o two.svg", "--export '" + example + "' -o $'\\xfe.vtu'",
+          "--export '" + example + "' -o set.pvtu --pieces 2"}) {
         SCOPED_TRACE(words.toStdString());
         EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, words, folder, hidden),
                   std::tuple(0, QByteArray(), QString()));
     }
     const auto files = std::distance(std::filesystem::directory_iterator(dir.path()), {});
-    EXPECT_EQ(files, 4);
+    EXPECT_EQ(files, 6);  // and the pieces' folder
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "set"), {}), 2);
     // The window: its file runs, and it ends when asked.
     const QString window = "timeout -s TERM 3 " + hidden;
     const auto [code, output, errors] = RunThroughShell(

@@ -327,6 +327,12 @@ TEST(SavedFileTest, ASetOfFilesIsWrittenAllOrNone) {
         EXPECT_EQ(message, "Cannot save the data: Is a directory");
         EXPECT_EQ(where, "File: " + folder + names[2]);
         EXPECT_EQ(Contents(folder + names[0]), "new0");
+        // So is a pipe, which is never replaced by a file.
+        std::filesystem::remove(folder + names[2]);
+        ASSERT_EQ(::mkfifo((folder + names[2]).c_str(), 0600), 0);
+        EXPECT_THROW(writeSet("newer", 3), plotdata::LocatedError);
+        EXPECT_EQ(Contents(folder + names[0]), "new0");
+        EXPECT_TRUE(std::filesystem::is_fifo(folder + names[2]));
     }
 }
 
