@@ -163,17 +163,23 @@ def check_pieces(name, path, pieces):
     if sorted({point_number[p] for p in node_points}) != list(range(1, len(nodes) + 1)) or any(
             tuple(points[p]) != (*nodes[point_number[p] - 1], 0.0) for p in node_points):
         failures.append(f"{name} in pieces: the nodes are not the input's")
-    # A piece holds only the nodes its triangles name, and those no triangle names.
+    # Rank k of N, as pvserver asks, reads piece k: the k-th share of the
+    # triangles and of the circles, with only the nodes its triangles name
+    # (and some that no triangle names).
     named = {n for t in triangles for n in t}
     for k in range(pieces):
-        piece = vtk.vtkXMLUnstructuredGridReader()
-        piece.SetFileName(os.path.join(folder, "out", f"out_{k}.vtu"))
-        piece.Update()
-        part = piece.GetOutput()
+        rank = vtk.vtkXMLPUnstructuredGridReader()
+        rank.SetFileName(out)
+        rank.UpdatePiece(k, pieces, 0)
+        part = rank.GetOutput()
         numbers = vtk_to_numpy(part.GetPointData().GetArray("number")).tolist()
         kinds = vtk_to_numpy(part.GetCellData().GetArray("circle")).tolist()
-        first = len(triangles) * k // pieces
-        own = {n for t in triangles[first:len(triangles) * (k + 1) // pieces] for n in t}
+        cell_numbers = vtk_to_numpy(part.GetCellData().GetArray("number")).tolist()
+        t0, t1 = len(triangles) * k // pieces, len(triangles) * (k + 1) // pieces
+        c0, c1 = len(circles) * k // pieces, len(circles) * (k + 1) // pieces
+        if cell_numbers != list(range(t0 + 1, t1 + 1)) + list(range(c0 + 1, c1 + 1)):
+            failures.append(f"{name} in pieces: rank {k} reads cells {cell_numbers[:10]}")
+        own = {n for t in triangles[t0:t1] for n in t}
         piece_nodes = numbers[:len(numbers) - sum(kinds)]  # the circles' points follow
         if any(n not in own and n in named for n in piece_nodes):
             failures.append(f"{name} in pieces: piece {k} holds nodes it does not use")
@@ -225,6 +231,25 @@ if run.returncode != 1 or not run.stderr.startswith("Invalid numeric input.\n") 
 else:
     print("broken last triangle: the run's error, the old file kept")
 
+# The same in pieces: the old set as it was, and nothing new beside it.
+old_set = os.path.join(work, "set.pvtu")
+subprocess.run([velmora, "--export", packed, "-o", old_set, "--pieces", "2"], check=True)
+
+
+def files_of_set():
+    folder = os.path.join(work, "set")
+    names = [old_set] + [os.path.join(folder, n) for n in os.listdir(folder)]
+    return {n: open(n, "rb").read() for n in names}
+
+
+before = files_of_set()
+run = subprocess.run([velmora, "--export", broken, "-o", old_set, "--pieces", "3"],
+                     capture_output=True, text=True)
+if run.returncode != 1 or files_of_set() != before:
+    failures.append(f"broken last triangle in pieces: exit {run.returncode}, {run.stderr!r}")
+else:
+    print("broken last triangle in pieces: the run's error, the old set kept")
+
 # A mesh whose file ends inside the node list: the run's error, nothing written.
 cut = write("cut.ini", "1\n1 0 0.5\n3 1\n1 0\n")
 out = os.path.join(work, "cut.vtu")
@@ -238,5 +263,5 @@ else:
 
 for failure in failures:
     print("FAILED", failure)
-print(f"{12 - len(failures)} passed, {len(failures)} failed")
+print(f"{13 - len(failures)} passed, {len(failures)} failed")
 sys.exit(1 if failures else 0)
