@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "FileNames.h"
+#include "RawSavedFile.h"
 #include "plotdata/LocatedError.h"
 
 namespace platform {
@@ -34,42 +35,21 @@ bool LinksGoRound(const QString& path) {
 }  // namespace
 
 bool WrittenAsItComes(const QString& path) {
+#ifndef Q_OS_WIN
+    if (!QtCanName(path)) return RawWrittenAsItComes(SystemName(path));
+#endif
     const QFileInfo target(path);
     return target.exists() && !target.isFile() && !target.isDir();
 }
 
-void WriteWholeFile(const QString& path, const QString& what,
-                    const std::function<void(const ByteWriter&)>& produce) {
-    const auto failed = [&](const QString& reason) {
-        return plotdata::LocatedError(
-            QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
-            "File: " + SystemName(path));
-    };
-    // Qt's file classes would write a file of another name.
-    if (!QtCanName(path)) throw failed(QStringLiteral("its name is not valid UTF-8"));
-    // Qt would put a file in place of such a link.
-    if (LinksGoRound(path)) {
-        throw failed(QString::fromStdString(
-            std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
-    }
-    // A device or a pipe is written to as it is: a whole file renamed over
-    // it would put a plain file in its place.
-    if (WrittenAsItComes(path)) {
-        QFile device(path);
-        if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            throw failed(device.errorString());
-        }
-        produce([&](const char* data, std::size_t size) {
-            if (device.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-                throw failed(device.errorString());
-            }
-        });
-        return;
-    }
-    // Opened with the first bytes, so that what fails before them (the
-    // reading of an input file) is told first. Unbuffered: a write the disk
-    // cuts short is seen at once.
-    QSaveFile file(path);
+namespace {
+
+// Opened with the first bytes, so that what fails before them (the reading of
+// an input file) is told first. Unbuffered: a write the disk cuts short is
+// seen at once. `File` is a QSaveFile or a RawSavedFile.
+template <typename File, typename Failed>
+void WriteThrough(File& file, const Failed& failed,
+                  const std::function<void(const ByteWriter&)>& produce) {
     const auto open = [&] {
         if (!file.isOpen() && !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             throw failed(file.errorString());
@@ -95,6 +75,59 @@ void WriteWholeFile(const QString& path, const QString& what,
         throw;
     }
     if (!file.commit()) throw failed(file.errorString());
+}
+
+}  // namespace
+
+void WriteWholeFile(const QString& path, const QString& what,
+                    const std::function<void(const ByteWriter&)>& produce) {
+    const auto failed = [&](const QString& reason) {
+        return plotdata::LocatedError(
+            QStringLiteral("Cannot save the %1: %2").arg(what, reason).toStdString(),
+            "File: " + SystemName(path));
+    };
+    const bool qtNames = QtCanName(path);
+#ifdef Q_OS_WIN
+    // Qt's file classes would write a file of another name.
+    if (!qtNames) throw failed(QStringLiteral("its name is not valid UTF-8"));
+#endif
+    // Qt would put a file in place of such a link.
+    if (qtNames && LinksGoRound(path)) {
+        throw failed(QString::fromStdString(
+            std::make_error_code(std::errc::too_many_symbolic_link_levels).message()));
+    }
+    // A device or a pipe is written to as it is: a whole file renamed over
+    // it would put a plain file in its place.
+    if (WrittenAsItComes(path)) {
+        QFile device;
+        if (qtNames) {
+            device.setFileName(path);
+            if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+                throw failed(device.errorString());
+            }
+        } else {
+#ifndef Q_OS_WIN
+            QString reason;
+            if (!OpenRawDevice(SystemName(path), device, reason)) throw failed(reason);
+#endif
+        }
+        produce([&](const char* data, std::size_t size) {
+            if (device.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
+                throw failed(device.errorString());
+            }
+        });
+        return;
+    }
+#ifndef Q_OS_WIN
+    // Qt's file classes would write a file of another name.
+    if (!qtNames) {
+        RawSavedFile file(SystemName(path));
+        WriteThrough(file, failed, produce);
+        return;
+    }
+#endif
+    QSaveFile file(path);
+    WriteThrough(file, failed, produce);
 }
 
 void WriteStandardOutput(const QString& what,

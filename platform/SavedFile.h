@@ -18,7 +18,9 @@ using ByteWriter = std::function<void(const char* data, std::size_t size)>;
 // it; any file of that name is then left as it was. A symbolic link keeps
 // pointing where it did: the file it names is the one replaced, with the
 // permissions that file had; a link that goes round in a circle is refused.
-// A device or a pipe (see WrittenAsItComes) is written as the bytes come.
+// A device or a pipe (see WrittenAsItComes) is written as the bytes come. A
+// name Qt's classes cannot reach (see FileNames.h) is written all the same,
+// with the system's own calls (RawSavedFile.h).
 void WriteWholeFile(const QString& path, const QString& what,
                     const std::function<void(const ByteWriter&)>& produce);
 

@@ -1,5 +1,7 @@
 #include "VtkFile.h"
 
+#include "VtkBytes.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -15,12 +17,15 @@
 
 namespace plotting {
 
+using vtk::Triangle;
+using vtk::Vertex;
+using vtk::Zero;
+
 namespace {
 
-constexpr double Zero = 0;
-constexpr std::uint8_t Triangle = 5, Vertex = 1;
 // Rows written into the buffer at once (their bytes fit in it).
 constexpr std::size_t RowsAtOnce = 4096;
+static_assert(RowsAtOnce * 3 * sizeof(double) <= vtk::Buffered::Size, "a batch of rows fits");
 
 // The corners of `rows` as point indices (node numbers count from 1).
 template <typename Index>
@@ -36,75 +41,67 @@ void PutCorners(char* to, std::span<const TriangleRow> rows) {
 
 }  // namespace
 
-// Gathers small pieces into large writes.
-class VtkFileWriter::Buffered {
-public:
-    explicit Buffered(const ByteSink& sink) : sink_(sink), buffer_(new char[Size]) {}
-    template <typename Value>
-    void Put(const Value& value) {
-        static_assert(std::is_trivially_copyable_v<Value>);
-        Bytes(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-    void Text(const std::string& text) { Bytes(text.data(), text.size()); }
-    void Bytes(const char* data, std::size_t size) {
-        if (used_ + size > Size) Flush();
-        if (size > Size) {
-            sink_(data, size);
-            return;
-        }
-        std::memcpy(buffer_.get() + used_, data, size);
-        used_ += size;
-    }
-    // Room for `size` bytes (at most the buffer's), written into at once.
-    char* Room(std::size_t size) {
-        if (used_ + size > Size) Flush();
-        char* const at = buffer_.get() + used_;
-        used_ += size;
-        return at;
-    }
-    // `count` values of type Index from `first` on, `step` apart.
-    template <typename Index>
-    void Steps(std::uint64_t first, std::uint64_t step, std::uint64_t count) {
-        while (count > 0) {
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count, Size / sizeof(Index)));
-            char* to = Room(n * sizeof(Index));
-            for (std::size_t i = 0; i < n; ++i, first += step) {
-                const auto value = static_cast<Index>(first);
-                std::memcpy(to, &value, sizeof value);
-                to += sizeof value;
-            }
-            count -= n;
-        }
-    }
-    // `count` bytes of the value `byte`.
-    void Fill(std::uint8_t byte, std::uint64_t count) {
-        while (count > 0) {
-            if (used_ == Size) Flush();
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(count, Size - used_));
-            std::memset(buffer_.get() + used_, byte, n);
-            used_ += n;
-            count -= n;
-        }
-    }
-    void Flush() {
-        if (used_ > 0) sink_(buffer_.get(), used_);
-        used_ = 0;
-    }
+namespace vtk {
 
-private:
-    // Large enough that writes cost little, small enough that its pages,
-    // each faulted in when first written, do not either.
-    static constexpr std::size_t Size = 1 << 18;
-    static_assert(RowsAtOnce * 3 * sizeof(double) <= Size, "a batch of rows fits");
-    const ByteSink& sink_;
-    std::unique_ptr<char[]> buffer_;
-    std::size_t used_ = 0;
-};
+std::uint64_t IndexBytesFor(std::uint64_t points, std::uint64_t connectivity) {
+    constexpr std::uint64_t Narrow = std::numeric_limits<std::int32_t>::max();
+    return connectivity <= Narrow && points <= Narrow ? 4 : 8;
+}
+
+PieceLayout::PieceLayout(std::uint64_t points, std::uint64_t cells, std::uint64_t connectivity,
+                         std::uint64_t indexBytes)
+    : IndexBytes(indexBytes), PointCount(points), CellCount(cells) {
+    Bytes[Radius] = 8 * points;
+    Bytes[PointNumber] = indexBytes * points;
+    Bytes[CircleFlags] = cells;
+    Bytes[CellNumber] = indexBytes * cells;
+    Bytes[Points] = 24 * points;
+    Bytes[Connectivity] = indexBytes * connectivity;
+    Bytes[Offsets] = indexBytes * cells;
+    Bytes[Types] = cells;
+}
+
+std::string PieceLayout::Header() const {
+    const std::string index = IndexType(IndexBytes);
+    const std::array<std::string, Arrays> attributes = {
+        R"(type="Float64" Name="radius")",
+        "type=\"" + index + R"(" Name="number")",
+        R"(type="UInt8" Name="circle")",
+        "type=\"" + index + R"(" Name="number")",
+        R"(type="Float64" Name="Points" NumberOfComponents="3")",
+        "type=\"" + index + R"(" Name="connectivity")",
+        "type=\"" + index + R"(" Name="offsets")",
+        R"(type="UInt8" Name="types")",
+    };
+    std::array<std::uint64_t, Arrays> offsets{};
+    std::uint64_t appended = 0;
+    for (const std::size_t i : Appended) {
+        offsets[i] = appended;
+        appended += 8 + Bytes[i];
+    }
+    const auto array = [&](std::size_t i) {
+        return std::string("        <DataArray ") + attributes[i] +
+               R"( format="appended" offset=")" + std::to_string(offsets[i]) + "\"/>\n";
+    };
+    return R"(<?xml version="1.0"?>)"
+           "\n"
+           R"(<VTKFile type="UnstructuredGrid" version="1.0" byte_order="LittleEndian" )"
+           R"(header_type="UInt64">)"
+           "\n  <UnstructuredGrid>\n"
+           "    <Piece NumberOfPoints=\"" +
+           std::to_string(PointCount) + "\" NumberOfCells=\"" + std::to_string(CellCount) +
+           "\">\n" + "      <PointData Scalars=\"radius\">\n" + array(Radius) + array(PointNumber) +
+           "      </PointData>\n" + "      <CellData Scalars=\"circle\">\n" + array(CircleFlags) +
+           array(CellNumber) + "      </CellData>\n" + "      <Points>\n" + array(Points) +
+           "      </Points>\n" + "      <Cells>\n" + array(Connectivity) + array(Offsets) +
+           array(Types) + "      </Cells>\n" +
+           "    </Piece>\n  </UnstructuredGrid>\n  <AppendedData encoding=\"raw\">\n   _";
+}
+
+}  // namespace vtk
 
 VtkFileWriter::VtkFileWriter(const PlotState& state, const ByteSink& write)
-    : state_(state), out_(std::make_unique<Buffered>(write)) {}
+    : state_(state), out_(std::make_unique<vtk::Buffered>(write)) {}
 
 VtkFileWriter::~VtkFileWriter() = default;
 
@@ -168,7 +165,7 @@ void VtkFileWriter::Finish() {
         throw std::logic_error("the mesh written is not the mesh read");
     }
     const std::uint64_t circles = state_.Circles.size();
-    PutIndices(nodes_, 1, circles);
+    out_->Indices(indexBytes_, nodes_, 1, circles);
     out_->Text("\n  </AppendedData>\n</VTKFile>\n");
     out_->Flush();
 }
@@ -191,80 +188,34 @@ void VtkFileWriter::Begin(std::uint64_t nodes, std::uint64_t triangles) {
     nodes_ = nodes;
     triangles_ = triangles;
     const std::uint64_t circles = state_.Circles.size();
-    const std::uint64_t points = nodes + circles;
-    const std::uint64_t cells = triangles + circles;
     const std::uint64_t connectivity = 3 * triangles + circles;
-    // Point indices and offsets in 32 bits while they fit (half the bytes
-    // of the cells), else in 64.
-    constexpr std::uint64_t Narrow = std::numeric_limits<std::int32_t>::max();
-    indexBytes_ = connectivity <= Narrow && points <= Narrow ? 4 : 8;
-    const char* const index = indexBytes_ == 4 ? "Int32" : "Int64";
+    indexBytes_ = vtk::IndexBytesFor(nodes + circles, connectivity);
+    const vtk::PieceLayout layout(nodes + circles, triangles + circles, connectivity, indexBytes_);
+    using Layout = vtk::PieceLayout;
 
-    // Each array in the appended block: its size in bytes (UInt64), then
-    // its values. Those that the counts give come first, so that once the
-    // rows are read only the circles' cells are left to write.
-    struct Array {
-        std::string attributes;
-        std::uint64_t bytes;
-    };
-    enum : std::size_t { Radius, CircleFlags, Points, Connectivity, Offsets, Types };
-    const std::array<Array, 6> arrays = {{
-        {R"(type="Float64" Name="radius")", 8 * points},
-        {R"(type="UInt8" Name="circle")", cells},
-        {R"(type="Float64" Name="Points" NumberOfComponents="3")", 24 * points},
-        {std::string("type=\"") + index + R"(" Name="connectivity")", indexBytes_ * connectivity},
-        {std::string("type=\"") + index + R"(" Name="offsets")", indexBytes_ * cells},
-        {R"(type="UInt8" Name="types")", cells},
-    }};
-    std::array<std::uint64_t, 6> offsets{};
-    std::uint64_t appended = 0;
-    for (const std::size_t i : {Radius, CircleFlags, Offsets, Types, Points, Connectivity}) {
-        offsets[i] = appended;
-        appended += 8 + arrays[i].bytes;
-    }
-    const auto array = [&](std::size_t i) {
-        return std::string("        <DataArray ") + arrays[i].attributes +
-               R"( format="appended" offset=")" + std::to_string(offsets[i]) + "\"/>\n";
-    };
-
-    Buffered& out = *out_;
-    out.Text(R"(<?xml version="1.0"?>)"
-             "\n"
-             R"(<VTKFile type="UnstructuredGrid" version="1.0" byte_order="LittleEndian" )"
-             R"(header_type="UInt64">)"
-             "\n  <UnstructuredGrid>\n");
-    out.Text("    <Piece NumberOfPoints=\"" + std::to_string(points) + "\" NumberOfCells=\"" +
-             std::to_string(cells) + "\">\n");
-    out.Text("      <PointData Scalars=\"radius\">\n" + array(Radius) + "      </PointData>\n");
-    out.Text("      <CellData Scalars=\"circle\">\n" + array(CircleFlags) + "      </CellData>\n");
-    out.Text("      <Points>\n" + array(Points) + "      </Points>\n");
-    out.Text("      <Cells>\n" + array(Connectivity) + array(Offsets) + array(Types) +
-             "      </Cells>\n");
-    out.Text("    </Piece>\n  </UnstructuredGrid>\n  <AppendedData encoding=\"raw\">\n   _");
-
+    vtk::Buffered& out = *out_;
+    out.Text(layout.Header());
     static_assert(std::endian::native == std::endian::little, "written as little-endian");
-    out.Put(arrays[Radius].bytes);
+    out.Put(layout.Bytes[Layout::Radius]);
     static_assert(std::numeric_limits<double>::is_iec559, "0.0 is eight zero bytes");
     out.Fill(0, sizeof Zero * nodes);
     for (std::size_t i = 0; i < circles; ++i) out.Put(state_.Circles[i].R);
-    out.Put(arrays[CircleFlags].bytes);
+    out.Put(layout.Bytes[Layout::PointNumber]);
+    out.Indices(indexBytes_, 1, 1, nodes);
+    out.Indices(indexBytes_, 1, 1, circles);
+    out.Put(layout.Bytes[Layout::CircleFlags]);
     out.Fill(0, triangles);
     out.Fill(1, circles);
-    out.Put(arrays[Offsets].bytes);  // where each cell's connectivity ends
-    PutIndices(3, 3, triangles);
-    PutIndices(3 * triangles + 1, 1, circles);
-    out.Put(arrays[Types].bytes);
+    out.Put(layout.Bytes[Layout::CellNumber]);
+    out.Indices(indexBytes_, 1, 1, triangles);
+    out.Indices(indexBytes_, 1, 1, circles);
+    out.Put(layout.Bytes[Layout::Offsets]);  // where each cell's connectivity ends
+    out.Indices(indexBytes_, 3, 3, triangles);
+    out.Indices(indexBytes_, 3 * triangles + 1, 1, circles);
+    out.Put(layout.Bytes[Layout::Types]);
     out.Fill(Triangle, triangles);
     out.Fill(Vertex, circles);
-    out.Put(arrays[Points].bytes);
-}
-
-void VtkFileWriter::PutIndices(std::uint64_t first, std::uint64_t step, std::uint64_t count) {
-    if (indexBytes_ == 4) {
-        out_->Steps<std::int32_t>(first, step, count);
-    } else {
-        out_->Steps<std::int64_t>(first, step, count);
-    }
+    out.Put(layout.Bytes[Layout::Points]);
 }
 
 void WriteVtkFile(const PlotState& state, const ByteSink& write) {

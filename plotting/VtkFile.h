@@ -1,11 +1,13 @@
 // The data of a run handed on in VTK's XML format for unstructured grids
 // (.vtu), which ParaView and VTK's own readers open: the mesh's nodes as
 // points (z = 0) with its triangles as cells, and the circles as points of
-// their own with a vertex cell each; the point-data array "radius" (0 for the
-// mesh's points) and the cell-data array "circle" (1 for a circle, 0 for a
-// triangle). Coordinates are the doubles read, written raw (Float64) in one
-// appended block, streamed in pieces, never held twice; point indices and
-// offsets are 32-bit integers where they fit, 64-bit beyond.
+// their own with a vertex cell each; the point-data arrays "radius" (0 for
+// the mesh's points) and "number" (a node's or a circle's number in the file,
+// from 1), and the cell-data arrays "circle" (1 for a circle, 0 for a
+// triangle) and "number" (a triangle's or a circle's number). Coordinates
+// are the doubles read, written raw (Float64) in one appended block, streamed
+// in pieces, never held twice; point indices, offsets and numbers are 32-bit
+// integers where they fit, 64-bit beyond.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,10 @@
 #include "PlotState.h"
 
 namespace plotting {
+
+namespace vtk {
+class Buffered;
+}
 
 // Receives the file's bytes in order; throws to stop the writing.
 using ByteSink = std::function<void(const char* data, std::size_t size)>;
@@ -49,13 +55,9 @@ public:
 private:
     void Begin(std::uint64_t nodes, std::uint64_t triangles);
     void CirclePoints();
-    // `count` point indices or offsets from `first` on, `step` apart, in the
-    // header's width.
-    void PutIndices(std::uint64_t first, std::uint64_t step, std::uint64_t count);
 
-    class Buffered;
     const PlotState& state_;
-    std::unique_ptr<Buffered> out_;
+    std::unique_ptr<vtk::Buffered> out_;
     bool begun_ = false, circlePoints_ = false;
     std::uint64_t nodes_ = 0, triangles_ = 0;  // in the header
     std::uint64_t nodesWritten_ = 0, trianglesWritten_ = 0;

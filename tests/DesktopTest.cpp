@@ -25,6 +25,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 #include <tuple>
@@ -108,6 +109,46 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--export needs a file and --output."},
+        {"export in pieces",
+         {"velmora", "--export", "a.ini", "-o", "a.PVTU", "--pieces", "4"},
+         Before,
+         false,
+         -1,
+         "a.ini",
+         "",
+         ""},
+        {"pieces of a .vtu file",
+         {"velmora", "--export", "a.ini", "-o", "a.vtu", "--pieces", "4"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--pieces goes with --export to a .pvtu file."},
+        {"pieces without export",
+         {"velmora", "a.ini", "--pieces", "2"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--pieces goes with --export to a .pvtu file."},
+        {"no pieces",
+         {"velmora", "--export", "a.ini", "-o", "a.pvtu", "--pieces", "0"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--pieces is a whole number from 1 to 65536."},
+        {"pieces that are no number",
+         {"velmora", "--export", "a.ini", "-o", "a.pvtu", "--pieces=two"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--pieces is a whole number from 1 to 65536."},
         {"-o without export",
          {"velmora", "a.ini", "-o", "a.vtu"},
          Before,
@@ -413,11 +454,12 @@ TEST(CommandLineTest, ExportToStandardOutputAndOnlyToVtuFiles) {
 
     for (const char* name : {"picture.png", "data", "data.vtu.txt"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM,
-                                  "--export '" + example + "' -o " + QString(name), folder),
+        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, "--export '" + example + "' -o " + QString(name),
+                                  folder),
                   std::tuple(2, QByteArray(),
                              QString("velmora: --export writes VTK's .vtu files: --output is a "
-                                     "name ending in .vtu, or - for standard output.\n"
+                                     "name ending in .vtu (or .pvtu, for pieces), or - for "
+                                     "standard output.\n"
                                      "Try 'velmora --help'.\n")));
         EXPECT_FALSE(QFile::exists(folder + "/" + name));
     }
@@ -446,12 +488,26 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
         RunThroughShell(VELMORA_PROGRAM, "--render $'\\xff-\\xe9.ini' -o -", folder);
     EXPECT_EQ(code, 0) << errors.toStdString();
     EXPECT_FALSE(QImage::fromData(output, "PNG").isNull());
-    // Qt writes no such name: refused, and nothing written under another.
-    const auto refused =
-        RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o $'\\xff.vtu'", folder);
-    EXPECT_EQ(std::get<0>(refused), 1);
-    EXPECT_EQ(std::get<2>(refused),
-              "Cannot save the data: its name is not valid UTF-8.\nFile: \\xFF.vtu\n");
+    // Output names that are not UTF-8 either: the same bytes under that name.
+    for (const char* words :
+         {"--export $'\\xff-\\xe9.ini' -o $'\\xfe.vtu'", "--render plain.ini -o $'\\xfe.png'",
+          "--render plain.ini -o plain.png"}) {
+        SCOPED_TRACE(words);
+        const auto written = RunThroughShell(VELMORA_PROGRAM, words, folder);
+        EXPECT_EQ(std::get<0>(written), 0) << std::get<2>(written).toStdString();
+    }
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        return QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    EXPECT_EQ(bytesOf("\xfe.vtu"), Contents(folder + "/plain.vtu"));
+    EXPECT_EQ(bytesOf("\xfe.png"), Contents(folder + "/plain.png"));
+    // But a .pvtu index names its pieces in XML, which is UTF-8.
+    EXPECT_EQ(
+        RunThroughShell(VELMORA_PROGRAM, "--export plain.ini -o $'\\xfe.pvtu' --pieces 2", folder),
+        std::tuple(1, QByteArray(),
+                   QString("Cannot save the data: a .pvtu file names its pieces in UTF-8, "
+                           "and this name is not UTF-8.\nFile: \\xFE.pvtu\n")));
     // A name in a message shows the bytes that are not UTF-8.
     const auto missing =
         RunThroughShell(VELMORA_PROGRAM, "--export $'\\xff-missing.ini' -o m.vtu", folder);
@@ -462,7 +518,7 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
         written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, (std::set<std::string>{"plain.ini", "\xff-\xe9.ini", "plain.vtu", "a.vtu",
-                                              "b.vtu"}));
+                                              "b.vtu", "\xfe.vtu", "plain.png", "\xfe.png"}));
 }
 
 // Some containers and chroots have no /proc: the program starts, saves and
@@ -479,14 +535,17 @@ TEST(CommandLineTest, NoProcFileSystem) {
                            "'mount -t tmpfs none /proc && test ! -e /proc/self && exec \"$0\" \"$@\"'";
     EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, "--version", folder, hidden),
               std::tuple(0, QByteArray("velmora " VELMORA_VERSION "\n"), QString()));
-    for (const QString& words : {"--export '" + example + "' -o two.vtu",
-                                 "--render '" + example + "' -o two.png",
-                                 "--render '" + example + "' -o two.svg"}) {
+    for (const QString& words :
+         {"--export '" + example + "' -o two.vtu", "--render '" + example + "' -o two.png",
+          "--render '" + example + "' -o two.svg", "--export '" + example + "' -o $'\\xfe.vtu'",
+          "--export '" + example + "' -o set.pvtu --pieces 2"}) {
         SCOPED_TRACE(words.toStdString());
         EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM, words, folder, hidden),
                   std::tuple(0, QByteArray(), QString()));
     }
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 3);
+    const auto files = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+    EXPECT_EQ(files, 6);  // and the pieces' folder
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "set"), {}), 2);
     // The window: its file runs, and it ends when asked.
     const QString window = "timeout -s TERM 3 " + hidden;
     const auto [code, output, errors] = RunThroughShell(
@@ -1343,6 +1402,55 @@ TEST_F(WindowTest, TheSaveDialogsTypeBoxChoosesSvgOrPdf) {
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(svg.readAll().contains("<svg"));
     EXPECT_TRUE(pdf.readAll().startsWith("%PDF-"));
+}
+
+// "Export Data As…" offers a .pvtu index in its type box and then asks for
+// the pieces: the index and that many pieces in a folder beside it.
+TEST_F(WindowTest, ExportingInPiecesFromTheDialog) {
+    form->TrackBar1->setValue(0);
+    Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
+    const QString folder = QString::fromStdString(dir.Folder());
+    int asked = 0;
+    std::optional<int> answer = 3;
+    form->Exporter->SetPiecesChooser([&] {
+        ++asked;
+        return answer;
+    });
+    const auto exportAs = [&](const QString& filter, const QString& name) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ASSERT_TRUE(dialog->nameFilters().contains(filter));
+            dialog->selectFile(folder + "/" + name);
+            dialog->selectNameFilter(filter);
+            emit dialog->filterSelected(filter);      // as the type box does
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        form->Exporter->ExportAction()->trigger();
+    };
+    exportAs("VTK Parallel Unstructured Grid (*.pvtu)", "typed");
+    EXPECT_EQ(asked, 1);
+    QFile index(folder + "/typed.pvtu");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_EQ(index.readAll().count("<Piece Source=\"typed/typed_"), 3);
+    EXPECT_EQ(QDir(folder + "/typed").entryList(QDir::Files),
+              (QStringList{"typed_0.vtu", "typed_1.vtu", "typed_2.vtu"}));
+    // The type box changes the suffix of the name offered.
+    answer = 2;
+    exportAs("VTK Parallel Unstructured Grid (*.pvtu)", "offered.vtu");
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFile::exists(folder + "/offered.pvtu"));
+    EXPECT_FALSE(QFile::exists(folder + "/offered.vtu"));
+    // A .vtu name asks for no pieces; declining to give them writes nothing.
+    exportAs("VTK Unstructured Grid (*.vtu)", "whole.pvtu");
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFile::exists(folder + "/whole.vtu"));
+    answer.reset();
+    exportAs("VTK Parallel Unstructured Grid (*.pvtu)", "declined");
+    EXPECT_EQ(asked, 3);
+    EXPECT_FALSE(QFile::exists(folder + "/declined.pvtu"));
+    EXPECT_FALSE(QFile::exists(folder + "/declined"));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {

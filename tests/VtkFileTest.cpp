@@ -78,7 +78,7 @@ TEST(VtkFileTest, WrittenAsTheRowsComeAsWhenWrittenAfter) {
     }
 }
 
-// Point indices and offsets take 32 bits while every one fits, 64 beyond:
+// Point indices, offsets and numbers take 32 bits while every one fits, 64 beyond:
 // the header of a mesh just under and just over 2^31 - 1 corners.
 TEST(VtkFileTest, IndicesTakeThirtyTwoBitsWhileTheyFit) {
     const struct {
@@ -99,7 +99,7 @@ TEST(VtkFileTest, IndicesTakeThirtyTwoBitsWhileTheyFit) {
         };
         plotting::VtkFileWriter writer(state, write);
         EXPECT_THROW(writer.MeshBegins(3, c.triangles), Enough);
-        for (const std::string name : {"connectivity", "offsets"}) {
+        for (const std::string name : {"connectivity", "offsets", "number"}) {
             EXPECT_NE(head.find(std::string("type=\"") + c.type + "\" Name=\"" + name + "\""),
                       std::string::npos)
                 << head.substr(0, head.find("<AppendedData"));

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "PictureActions.h"
+#include "PieceExport.h"
 
 QSize RenderPixels(const CommandLine& command) {
     return {static_cast<int>(std::ceil(command.RenderWidth * command.RenderScale)),
@@ -31,7 +32,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         QStringLiteral("export"),
         QStringLiteral("Writes the file's data (circles and mesh, read as a run reads them) to "
                        "the file that --output names, in VTK's format for ParaView (.vtu; - "
-                       "writes it to standard output), without a window."));
+                       "writes it to standard output; .pvtu writes pieces), without a window."));
+    const QCommandLineOption pieces(
+        QStringLiteral("pieces"),
+        QStringLiteral("The pieces --export writes beside a .pvtu file, OUT/OUT_0.vtu and on, "
+                       "for ParaView's ranks (one for each core)."),
+        QStringLiteral("count"));
     const QCommandLineOption output({QStringLiteral("o"), QStringLiteral("output")},
                                     QStringLiteral("The file that --export or --render writes, "
                                                    "or the folder --frames writes into."),
@@ -81,6 +87,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(version);
     parser.addOption(fit);
     parser.addOption(exportData);
+    parser.addOption(pieces);
     parser.addOption(render);
     parser.addOption(frames);
     parser.addOption(every);
@@ -164,9 +171,19 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     } else if (!result.Render && parser.isSet(numbers)) {
         usageError(QStringLiteral("--numbers goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
-               !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive)) {
-        usageError(QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
-                                  "in .vtu, or - for standard output."));
+               !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive) &&
+               !IsPieceIndex(result.ExportTo)) {
+        usageError(
+            QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
+                           "in .vtu (or .pvtu, for pieces), or - for standard output."));
+    } else if (parser.isSet(pieces) && !(result.Export && IsPieceIndex(result.ExportTo))) {
+        usageError(QStringLiteral("--pieces goes with --export to a .pvtu file."));
+    } else if (parser.isSet(pieces)) {
+        bool number = false;
+        result.Pieces = parser.value(pieces).toInt(&number);
+        if (!number || result.Pieces < 1 || result.Pieces > MostPieces) {
+            usageError(QStringLiteral("--pieces is a whole number from 1 to %1.").arg(MostPieces));
+        }
     }
     if (result.ExitCode || (!result.Render && !result.Frames)) return result;
     const QString option = result.Frames ? QStringLiteral("--frames") : QStringLiteral("--render");

@@ -12,8 +12,8 @@ struct CommandLine {
     std::optional<QString> File;
     // --fit: every new file starts fitted to the view.
     bool Fit = false;
-    // --export FILE -o OUT: FILE's data written to OUT (a .vtu file, or -
-    // for standard output), with no window.
+    // --export FILE -o OUT: FILE's data written to OUT (a .vtu file, a .pvtu
+    // index with its pieces, or - for standard output), with no window.
     bool Export = false;
     // --render FILE -o OUT: the picture a view shows once FILE has run,
     // written to OUT (- for PNG on standard output), with no window.
@@ -29,6 +29,8 @@ struct CommandLine {
     // every K circles and every K triangles; 0 when not given.
     bool Frames = false;
     std::int32_t FramesEvery = 0;
+    // --pieces N: the pieces of a .pvtu export; 0 when not given.
+    int Pieces = 0;
     // --stats FILE: FILE's statistics on standard output, with no window;
     // --json: as one JSON object.
     bool Stats = false;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 
+#include "PieceExport.h"
 #include "platform/Console.h"
 #include "platform/FileNames.h"
 #include "platform/Runtime.h"
@@ -14,8 +16,14 @@
 #include "plotting/VtkFile.h"
 
 void ExportData(const QString& out, const plotting::PlotState& state,
-                const std::function<void(plotting::MeshRowsSink*)>& read) {
+                const std::function<void(plotting::MeshRowsSink*)>& read, int pieces) {
     const QString what = QStringLiteral("data");
+    if (IsPieceIndex(out)) {
+        ExportPieces(out, pieces > 0 ? pieces : DefaultPieces(), state, [&] {
+            if (read) read(nullptr);
+        });
+        return;
+    }
     const auto whole = [&](const platform::ByteWriter& write) {
         plotting::WriteVtkFile(state, write);
     };
@@ -39,12 +47,16 @@ void ExportData(const QString& out, const plotting::PlotState& state,
     });
 }
 
-int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv) {
+int ExportFromCommandLine(const QString& file, const QString& out, int& argc, char** argv,
+                          int pieces) {
     try {
         plotting::PlotState state;
-        ExportData(out, state, [&](plotting::MeshRowsSink* rows) {
-            plotting::ReadAsARun(platform::SystemName(file), state, 0, 0, rows);
-        });
+        ExportData(
+            out, state,
+            [&](plotting::MeshRowsSink* rows) {
+                plotting::ReadAsARun(platform::SystemName(file), state, 0, 0, rows);
+            },
+            pieces);
         return 0;
     } catch (const std::exception& error) {
         platform::PrintError(error, argc, argv);
@@ -71,17 +83,40 @@ void DataExport::Export() {
     // A run in progress halts here while the dialog is open.
     const std::optional<QString> path = chooseName_ ? chooseName_() : RunDialog();
     if (!path) return;
-    ExportData(*path, state_);
+    std::optional<int> pieces = 0;
+    if (IsPieceIndex(*path)) pieces = choosePieces_ ? choosePieces_() : RunPiecesDialog();
+    if (!pieces) return;
+    ExportData(*path, state_, {}, *pieces);
 }
 
 std::optional<QString> DataExport::RunDialog() {
     QFileDialog dialog(window_, QStringLiteral("Export Data As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("VTK Unstructured Grid (*.vtu)"));
+    const QString whole = QStringLiteral("VTK Unstructured Grid (*.vtu)");
+    dialog.setNameFilters({whole, QStringLiteral("VTK Parallel Unstructured Grid (*.pvtu)")});
     dialog.setDefaultSuffix(QStringLiteral("vtu"));
+    // The type box changes the kind of a name given with the other's suffix.
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+        const QString suffix = filter == whole ? QStringLiteral("vtu") : QStringLiteral("pvtu");
+        dialog.setDefaultSuffix(suffix);
+        const QFileInfo typed(dialog.selectedFiles().value(0));
+        const QString other = filter == whole ? QStringLiteral("pvtu") : QStringLiteral("vtu");
+        if (typed.suffix().compare(other, Qt::CaseInsensitive) == 0) {
+            dialog.selectFile(typed.completeBaseName() + QLatin1Char('.') + suffix);
+        }
+    });
     const QString input = inputPath_();
     dialog.setDirectory(input.isEmpty() ? QDir::homePath() : QFileInfo(input).absolutePath());
     if (!input.isEmpty()) dialog.selectFile(QFileInfo(input).completeBaseName() + ".vtu");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().first();
+}
+
+std::optional<int> DataExport::RunPiecesDialog() {
+    bool ok = false;
+    const int pieces =
+        QInputDialog::getInt(window_, QStringLiteral("Export Data As"),
+                             QStringLiteral("Pieces (one .vtu file each, for ParaView's ranks):"),
+                             DefaultPieces(), 1, MostPieces, 1, &ok);
+    return ok ? std::optional<int>(pieces) : std::nullopt;
 }

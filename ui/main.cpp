@@ -46,7 +46,9 @@ int RunProgram(int argc, char* argv[]) {
                                    platform::DisplayReachable(arguments));
     }
     if (Answered(command, argc, argv)) return *command.ExitCode;
-    if (command.Export) return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
+    if (command.Export) {
+        return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv, command.Pieces);
+    }
     if (command.Render) return RenderFromCommandLine(command, argc, argv);
     if (command.Frames) return FramesFromCommandLine(command, argc, argv);
     if (command.Stats) return StatisticsFromCommandLine(*command.File, command.Json, argc, argv);
@@ -57,7 +59,8 @@ int RunProgram(int argc, char* argv[]) {
         command = ParseCommandLine(platform::Arguments(argc, argv), CommandLineStage::AfterQt);
         if (Answered(command, argc, argv)) return *command.ExitCode;
         if (command.Export) {
-            return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv);
+            return ExportFromCommandLine(*command.File, command.ExportTo, argc, argv,
+                                         command.Pieces);
         }
         if (command.Render) return RenderFromCommandLine(command, argc, argv);
         if (command.Frames) return FramesFromCommandLine(command, argc, argv);

@@ -1,0 +1,67 @@
+#include "PieceExport.h"
+
+#include <QThread>
+#include <algorithm>
+#include <vector>
+
+#include "platform/FileNames.h"
+#include "platform/SavedFileSet.h"
+#include "plotdata/LocatedError.h"
+#include "plotting/VtkPieces.h"
+
+namespace {
+
+constexpr QLatin1StringView Suffix(".pvtu");
+
+// The pieces' names as the index gives them, relative to its folder.
+QStringList Sources(const QString& out, int pieces) {
+    const QString name = out.mid(out.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString base = name.left(name.size() - Suffix.size());
+    QStringList sources;
+    for (int k = 0; k < pieces; ++k) {
+        sources << QStringLiteral("%1/%1_%2.vtu").arg(base).arg(k);
+    }
+    return sources;
+}
+
+}  // namespace
+
+bool IsPieceIndex(const QString& out) { return out.endsWith(Suffix, Qt::CaseInsensitive); }
+
+int DefaultPieces() { return std::clamp(QThread::idealThreadCount(), 1, MostPieces); }
+
+QStringList PieceNames(const QString& out, int pieces) {
+    const QString folder = out.left(out.lastIndexOf(QLatin1Char('/')) + 1);
+    QStringList names;
+    for (const QString& source : Sources(out, pieces)) names << folder + source;
+    return names;
+}
+
+void ExportPieces(const QString& out, int pieces, const plotting::PlotState& state,
+                  const std::function<void()>& read) {
+    // The index names its pieces in XML, which is UTF-8: no reader would
+    // find pieces of another name. Told before the file is read.
+    if (!platform::QtCanName(out.mid(out.lastIndexOf(QLatin1Char('/')) + 1))) {
+        throw plotdata::LocatedError(
+            "Cannot save the data: a .pvtu file names its pieces in UTF-8, and this name is not "
+            "UTF-8",
+            "File: " + platform::SystemName(out));
+    }
+    if (read) read();
+    plotting::VtkPieces data(state, static_cast<std::uint32_t>(pieces));
+    std::vector<std::string> sources;
+    for (const QString& source : Sources(out, pieces)) {
+        std::string bytes = platform::SystemName(source);
+        std::replace(bytes.begin(), bytes.end(), '\\', '/');  // as the index names them everywhere
+        sources.push_back(bytes);
+    }
+    const QStringList files = PieceNames(out, pieces) << out;
+    platform::WriteFileSet(files, QStringLiteral("data"),
+                           [&](std::size_t file, const platform::ByteWriter& write) {
+                               if (file < sources.size()) {
+                                   data.WritePiece(static_cast<std::uint32_t>(file), write);
+                               } else {
+                                   data.WriteIndex(sources, write);
+                               }
+                           });
+}
