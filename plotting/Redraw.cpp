@@ -17,14 +17,17 @@ bool DrawShapes(const PlotState& state, Canvas& circles, Canvas& centers, Canvas
     };
     PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        ColourCircle(state, circles, centers, i);
         DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
         if (!mayGoOn(i)) return false;
     }
     if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
     if (!state.MeshBegun) return true;
     mesh.SetPenColor(clNone);
+    const bool coloured = Coloured(state, 2);
     for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
         const TriangleRow& t = state.Triangles[i];
+        if (coloured) ColourTriangle(state.Colours.Views[2], mesh, i);
         DrawTriangle(mesh, state.View, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
         if (!mayGoOn(i)) return false;
     }

@@ -966,6 +966,8 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
     items.push_back({"", "", true});
     items.push_back({"Show Numbers", "", true});
+    items.push_back({"", "", true});
+    items.push_back({"Colour By", "", true});
     return items;
 }
 
