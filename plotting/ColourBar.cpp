@@ -84,8 +84,8 @@ std::optional<ColourBar> LayOutColourBar(const PlotState& state, int view,
     const std::int32_t barLeft = left + Padding, barTop = top + Padding + LineHeight;
     const std::int32_t swatches = inner / SwatchWidth;
     for (std::int32_t k = 0; k < swatches; ++k) {
-        // Each swatch the colour at its middle; all of one value, its colour.
-        const double t = v.Scale->Min == v.Scale->Max ? 0.5 : (k + 0.5) / swatches;
+        // From the first colour to the last; all of one value, its colour.
+        const double t = v.Scale->Min == v.Scale->Max ? 0.5 : k / (swatches - 1.0);
         bar.Swatches.push_back(
             {barLeft + k * SwatchWidth, barTop, SwatchWidth, BarHeight, Viridis(t)});
     }

@@ -201,8 +201,9 @@ std::optional<ValueRange> FileCircleRange(const std::string& path, ColourValue v
         for (; i < count && !reader.AtEnd(); ++i) {
             reader.ReadReal();
             reader.ReadReal();
-            range.Add(reader.ReadReal());
+            const double r = reader.ReadReal();
             reader.EndRecord();
+            range.Add(r);
             if ((i & 1023) == 1023 && reading.Between &&
                 Clock::now() - asked >= reading.BetweenEvery) {
                 if (!reading.Between()) return std::nullopt;

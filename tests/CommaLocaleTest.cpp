@@ -163,6 +163,9 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         {{"--render", hexagonal, "--view", "mesh", "--fit"}, "fitted.pdf"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.svg"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.pdf"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.pdf"},
+        {{"--render", hexagonal, "--fit", "--colour", "radius"}, "coloured.png"},
         {{"--export", hexagonal}, "plain.vtu"},
         {{"--export", hexagonal}, "=qt.vtu"},
     };
