@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <thread>
 
 #include "PlotState.h"
 #include "Statistics.h"
@@ -75,8 +76,30 @@ const Named& NamedOf(ColourValue value) {
     return *std::ranges::find(Names, value, &Named::Value);
 }
 
-bool MeshValue(ColourValue value) {
+bool OfTriangles(ColourValue value) {
     return value == ColourValue::SmallestAngle || value == ColourValue::Area;
+}
+
+// Work on the triangles of a big mesh, in as many parts as there are cores
+// (up to eight), each on a thread of its own: work(first, end, part).
+template <typename Work>
+void InParts(std::size_t count, std::size_t parts, const Work& work) {
+    std::vector<std::thread> threads;
+    for (std::size_t p = 1; p < parts; ++p) {
+        threads.emplace_back([&, p] { work(count * p / parts, count * (p + 1) / parts, p); });
+    }
+    work(0, count / parts, 0);
+    for (std::thread& t : threads) t.join();
+}
+
+std::size_t PartsFor(std::size_t count) {
+    constexpr std::size_t LeastPart = 1 << 16;
+    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    return std::clamp<std::size_t>(count / LeastPart, 1, cores);
+}
+
+double MeshValue(const PlotState& state, ColourValue value, const TriangleRow& t) {
+    return TriangleValue(value, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
 }
 
 }  // namespace
@@ -93,7 +116,7 @@ std::optional<ColourValue> ColourValueOfWord(std::string_view word) {
 
 bool ColourFits(ColourValue value, int view) {
     if (value == ColourValue::AsDesigned) return view >= 0 && view <= 2;
-    return MeshValue(value) ? view == 2 : view == 0 || view == 1;
+    return OfTriangles(value) ? view == 2 : view == 0 || view == 1;
 }
 
 TColor ViridisAt(int index) {
@@ -167,9 +190,17 @@ ValueRange DrawnRange(const PlotState& state, int view, ColourValue value) {
     if (!ColourFits(value, view) || value == ColourValue::AsDesigned) return range;
     if (view == 2) {
         if (!state.MeshBegun) return range;
-        for (const TriangleRow& t : state.Triangles) {
-            range.Add(TriangleValue(value, MeshNode(state, t[0]), MeshNode(state, t[1]),
-                                    MeshNode(state, t[2])));
+        const std::size_t count = state.Triangles.size(), parts = PartsFor(count);
+        std::vector<ValueRange> ranges(parts);
+        InParts(count, parts, [&](std::size_t first, std::size_t end, std::size_t part) {
+            for (std::size_t i = first; i < end; ++i) {
+                ranges[part].Add(MeshValue(state, value, state.Triangles[i]));
+            }
+        });
+        for (const ValueRange& r : ranges) {
+            if (r.Empty) continue;
+            range.Add(r.Min);
+            range.Add(r.Max);
         }
         return range;
     }
@@ -221,17 +252,19 @@ void SetColourScale(PlotState& state, int view, std::optional<ColourScale> scale
     ViewColouring& v = state.Colours.Views[static_cast<std::size_t>(view)];
     v.Scale = scale;
     v.TriangleColours.clear();
-    if (view != 2 || !scale || !MeshValue(v.Value)) return;
-    v.TriangleColours.reserve(state.Triangles.size());
-    for (const TriangleRow& t : state.Triangles) {
-        v.TriangleColours.push_back(scale->ColourOf(TriangleValue(
-            v.Value, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]))));
-    }
+    if (view != 2 || !scale || !OfTriangles(v.Value)) return;
+    const std::size_t count = state.Triangles.size();
+    v.TriangleColours.resize(count);
+    InParts(count, PartsFor(count), [&](std::size_t first, std::size_t end, std::size_t) {
+        for (std::size_t i = first; i < end; ++i) {
+            v.TriangleColours[i] = scale->ColourOf(MeshValue(state, v.Value, state.Triangles[i]));
+        }
+    });
 }
 
 void MeshRead(PlotState& state) {
     const ColourValue value = state.Colours.Views[2].Value;
-    if (!MeshValue(value)) return;
+    if (!OfTriangles(value)) return;
     SetColourScale(state, 2, ScaleOf(DrawnRange(state, 2, value)));
 }
 
