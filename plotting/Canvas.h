@@ -99,6 +99,9 @@ public:
     // likewise.
     virtual void Text(std::int32_t /*left*/, std::int32_t /*baseline*/, std::string_view /*text*/,
                       TColor /*color*/) {}
+    // Whether a line drawn again is left out (a vector picture writes each
+    // once): the first one drawn shows, not the last as on pixels.
+    virtual bool KeepsFirstOfEachLine() const { return false; }
 };
 
 // A canvas that draws nothing: for views that are not wanted.

@@ -25,11 +25,15 @@ bool DrawShapes(const PlotState& state, Canvas& circles, Canvas& centers, Canvas
     if (!state.MeshBegun) return true;
     mesh.SetPenColor(clNone);
     const bool coloured = Coloured(state, 2);
-    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+    // A side two coloured triangles share shows the later one's colour; a
+    // picture that keeps the first of each line gets the triangles last first.
+    const bool lastFirst = coloured && mesh.KeepsFirstOfEachLine();
+    for (std::size_t k = 0; k < state.TrianglesDrawn; ++k) {
+        const std::size_t i = lastFirst ? state.TrianglesDrawn - 1 - k : k;
         const TriangleRow& t = state.Triangles[i];
         if (coloured) ColourTriangle(state.Colours.Views[2], mesh, i);
         DrawTriangle(mesh, state.View, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
-        if (!mayGoOn(i)) return false;
+        if (!mayGoOn(k)) return false;
     }
     return true;
 }

@@ -49,6 +49,7 @@ public:
     // Also left out of a PDF made without `numbers`.
     void Text(std::int32_t left, std::int32_t baseline, std::string_view text,
               TColor color) override;
+    bool KeepsFirstOfEachLine() const override { return true; }
 
 private:
     // Appends the pieces to the document.

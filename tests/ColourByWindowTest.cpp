@@ -299,4 +299,29 @@ TEST_F(ColourByTest, TheBarIsTheSameInTheWindowAndInPngSvgAndPdf) {
     EXPECT_TRUE(copied.rect().contains(box));
 }
 
+// A side two triangles share shows the later triangle's colour, in a
+// vector picture (which writes each line once) as on pixels.
+TEST_F(ColourByTest, ASharedSideHasTheLaterTrianglesColourInEveryPicture) {
+    const std::string file = dir.Write("radii.ini", Radii());
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QStringList render{"--render", QString::fromStdString(file), "--colour", "angle", "-o"};
+    ASSERT_EQ(Velmora(render + QStringList{folder + "/m.png"}), 0);
+    ASSERT_EQ(Velmora(render + QStringList{folder + "/m.svg"}), 0);
+    // Nodes 1 and 2, world (0, 0) and (1, 0): triangle 1 of 45 degrees, then
+    // triangle 2 of 60, the largest.
+    plotdata::ViewMapping view;
+    view.SetCenter(689, 657);
+    const plotdata::ViewPoint a = view.PointToView(0, 0), b = view.PointToView(1, 0);
+    const QRgb later = Rgb(plotting::ViridisAt(255));
+    EXPECT_EQ(QImage(folder + "/m.png").pixel((a.X + b.X) / 2, a.Y) & 0xFFFFFF, later);
+    const QString svg = QString::fromLatin1(Read(folder + "/m.svg"));
+    const QString side = QString("M%1 %2l%3 0").arg(a.X).arg(a.Y).arg(b.X - a.X);
+    const QRegularExpressionMatch path =
+        QRegularExpression("stroke=\"(#[0-9a-f]{6})\" d=\"[^\"]*" + QRegularExpression::escape(side))
+            .match(svg);
+    ASSERT_TRUE(path.hasMatch());
+    EXPECT_EQ(QColor(path.captured(1)).rgb() & 0xFFFFFF, later);
+    EXPECT_EQ(svg.count(side), 1);
+}
+
 }  // namespace
