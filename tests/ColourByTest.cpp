@@ -282,6 +282,36 @@ TEST_F(ColourRunTest, AColouredMeshReadInPartsIsDrawnAsReadInOrder) {
     EXPECT_FALSE(drawn(false, ColourValue::AsDesigned) == inOrder);
 }
 
+// A mesh big enough to be worked out in parts, on several cores: every
+// triangle gets the colour of its own value, and the range is every one's.
+TEST(ColourByTest, EveryTriangleOfABigMeshGetsTheColourOfItsValue) {
+    PlotState state;
+    constexpr int Triangles = 300'001;
+    for (int i = 0; i < Triangles + 2; ++i) state.Nodes.push_back({i * 0.5, (i % 7) * 0.3});
+    for (int i = 1; i <= Triangles; ++i) state.Triangles.push_back({i, i + 1, i + 2});
+    state.MeshBegun = true;
+    state.TrianglesDrawn = state.Triangles.size();
+    state.Colours.Views[2].Value = ColourValue::Area;
+    plotting::MeshRead(state);
+    const plotting::ViewColouring& mesh = state.Colours.Views[2];
+    ASSERT_TRUE(mesh.Scale);
+    ASSERT_EQ(mesh.TriangleColours.size(), state.Triangles.size());
+    ValueRange range;
+    bool same = true;
+    for (std::size_t t = 0; t < state.Triangles.size(); ++t) {
+        const auto& row = state.Triangles[t];
+        const double area = plotting::TriangleValue(
+            ColourValue::Area, state.Nodes[static_cast<std::size_t>(row[0] - 1)],
+            state.Nodes[static_cast<std::size_t>(row[1] - 1)],
+            state.Nodes[static_cast<std::size_t>(row[2] - 1)]);
+        range.Add(area);
+        same = same && mesh.TriangleColours[t] == mesh.Scale->ColourOf(area);
+    }
+    EXPECT_TRUE(same);
+    EXPECT_EQ(mesh.Scale->Min, range.Min);
+    EXPECT_EQ(mesh.Scale->Max, range.Max);
+}
+
 // --- the colour bar
 
 TEST(ColourBarTest, ItNamesTheScaleAndEndsAndLiesWhereLeastIsDrawn) {
