@@ -222,7 +222,7 @@ TEST_F(ColourByTest, EachViewIsColouredByItsOwnValueAndAsDesignedGivesBackEveryP
 
 // The scale of a run's circles is the whole file's from the first circle
 // on, so that none changes colour as the rest come; a value chosen during
-// the run gets the whole file's scale too.
+// the run gets the whole file's scale too, read ahead.
 TEST_F(ColourByTest, ColoursNeverChangeDuringARun) {
     std::string text = "40 circles\n";
     for (int i = 0; i < 40; ++i) {
@@ -235,14 +235,15 @@ TEST_F(ColourByTest, ColoursNeverChangeDuringARun) {
     QRgb early = 0;
     int drawnThen = 0;
     std::vector<plotting::BarText> barThen;
-    std::optional<plotting::ColourScale> numbersThen;
+    std::optional<plotting::ColourScale> centresThen;
     UntilDone([&] {
         if (form->State().Circles.size() < 5) return false;
         drawnThen = static_cast<int>(form->State().Circles.size());
         early = Pixel(form->Image1, CentreOf(0).x(), CentreOf(0).y());
         if (const auto bar = plotting::LayOutColourBar(form->State(), 0)) barThen = bar->Texts;
-        form->Colours->Choose(1, ColourValue::CircleNumber);
-        numbersThen = form->State().Colours.Views[1].Scale;
+        // Read ahead while the run waits, as Ctrl+F reads.
+        form->Colours->Choose(1, ColourValue::Radius);
+        centresThen = form->State().Colours.Views[1].Scale;
         return true;
     });
     Choose(file);
@@ -256,10 +257,10 @@ TEST_F(ColourByTest, ColoursNeverChangeDuringARun) {
     EXPECT_EQ(barThen[1].Text, "0.02");
     EXPECT_EQ(barThen[2].Text, "0.3");
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(bar->Texts[i].Text, barThen[i].Text);
-    ASSERT_TRUE(numbersThen);
-    EXPECT_EQ(numbersThen->Min, 1);
-    EXPECT_EQ(numbersThen->Max, 40);
-    EXPECT_EQ(form->State().Colours.Views[1].Scale, numbersThen);
+    ASSERT_TRUE(centresThen);
+    EXPECT_EQ(centresThen->Min, 0.02);
+    EXPECT_EQ(centresThen->Max, 0.3);
+    EXPECT_EQ(form->State().Colours.Views[1].Scale, centresThen);
 }
 
 // The bar is the same in the window's copy, a saved PNG and SVG, and what
