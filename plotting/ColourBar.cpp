@@ -11,6 +11,7 @@ namespace {
 
 // Helvetica's advance widths of the printable ASCII characters, in
 // thousandths of the font size.
+// clang-format off
 constexpr std::array<std::int16_t, 95> Widths = {
     278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' '../
     556, 556, 556, 556, 556, 556, 556, 556, 556, 556,                                // 0..9
@@ -21,6 +22,7 @@ constexpr std::array<std::int16_t, 95> Widths = {
     556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833,                 // a..m
     556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500,                 // n..z
     334, 260, 334, 584};                                                             // {..~
+// clang-format on
 
 // The box: its padding, the bar's height and least width, how far the
 // texts' baselines lie below the top of their line, and the box's distance
@@ -67,7 +69,8 @@ std::int32_t TextWidth(std::string_view text) {
     std::int64_t thousandths = 0;
     for (const char c : text) {
         const int code = static_cast<unsigned char>(c);
-        thousandths += code >= 32 && code < 127 ? Widths[static_cast<std::size_t>(code - 32)] : 1000;
+        thousandths +=
+            code >= 32 && code < 127 ? Widths[static_cast<std::size_t>(code - 32)] : 1000;
     }
     return static_cast<std::int32_t>((thousandths * LabelPixelSize + 999) / 1000);
 }
@@ -121,7 +124,8 @@ Corner LeastCoveredCorner(const PlotState& state, int view) {
     constexpr std::size_t Sample = 8192;
     const plotdata::ViewMapping& mapping = state.View;
     if (view == 2) {
-        const std::size_t n = state.MeshBegun ? std::min(state.TrianglesDrawn, state.Triangles.size()) : 0;
+        const std::size_t n =
+            state.MeshBegun ? std::min(state.TrianglesDrawn, state.Triangles.size()) : 0;
         for (std::size_t i = 0; i < n; i += std::max<std::size_t>(1, n / Sample)) {
             std::int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
             for (const std::int32_t node : state.Triangles[i]) {

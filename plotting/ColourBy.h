@@ -72,8 +72,7 @@ std::optional<ColourScale> ScaleOf(const ValueRange& range);
 // the mesh, its smallest interior angle in degrees or its area in square
 // world units.
 double CircleValue(ColourValue value, const Circle& circle, std::size_t index);
-double TriangleValue(ColourValue value, const WorldNode& a, const WorldNode& b,
-                     const WorldNode& c);
+double TriangleValue(ColourValue value, const WorldNode& a, const WorldNode& b, const WorldNode& c);
 
 // The corners of a view, where its colour bar goes.
 enum class Corner { TopRight, TopLeft, BottomRight, BottomLeft };

@@ -53,8 +53,12 @@ TEST(ColourMapTest, ViridisIsThePublishedTableAtItsEndsAndMiddle) {
     const struct {
         double t;
         TColor colour;
-    } picks[] = {{0, first},       {0.5, middle},  {1, last},          {-3, first},
-                 {7, last},        {127.0 / 256, plotting::ViridisAt(127)},
+    } picks[] = {{0, first},
+                 {0.5, middle},
+                 {1, last},
+                 {-3, first},
+                 {7, last},
+                 {127.0 / 256, plotting::ViridisAt(127)},
                  {std::nan(""), plotting::NoValueColour}};
     for (const auto& p : picks) {
         SCOPED_TRACE(p.t);
@@ -97,11 +101,16 @@ TEST(ColourMapTest, PositionsOnEachScale) {
         ColourScale scale;
         double value, position;
     } cases[] = {
-        {"linear start", linear, 2, 0},         {"linear middle", linear, 4, 0.5},
-        {"linear end", linear, 6, 1},           {"below the start", linear, -5, 0},
-        {"beyond the end", linear, 60, 1},      {"log start", log, 1, 0},
-        {"log: a decade of four", log, 10, 0.25}, {"log: the geometric middle", log, 100, 0.5},
-        {"log end", log, 10000, 1},             {"log: 0 lies below", log, 0, 0},
+        {"linear start", linear, 2, 0},
+        {"linear middle", linear, 4, 0.5},
+        {"linear end", linear, 6, 1},
+        {"below the start", linear, -5, 0},
+        {"beyond the end", linear, 60, 1},
+        {"log start", log, 1, 0},
+        {"log: a decade of four", log, 10, 0.25},
+        {"log: the geometric middle", log, 100, 0.5},
+        {"log end", log, 10000, 1},
+        {"log: 0 lies below", log, 0, 0},
         {"one value", single, 3, 0.5},
     };
     for (const auto& c : cases) {
@@ -260,8 +269,9 @@ TEST_F(ColourRunTest, AColouredMeshReadInPartsIsDrawnAsReadInOrder) {
     const std::string path = dir.Write("mesh.ini", text);
     const auto drawn = [&](bool inParts, ColourValue value) {
         std::vector<std::uint32_t> pixels(Width * Height, 0xFFFFFFFF);
-        plotting::PixelCanvas mesh(
-            [&] { return plotting::PixelRows{pixels.data(), Width, Width, Height, 1}; });
+        plotting::PixelCanvas mesh([&] {
+            return plotting::PixelRows{pixels.data(), Width, Width, Height, 1};
+        });
         plotting::NullCanvas none;
         testing_support::Log log;
         testing_support::ScriptedHost host(none, none, mesh, log);
@@ -321,7 +331,8 @@ TEST(ColourBarTest, ItNamesTheScaleAndEndsAndLiesWhereLeastIsDrawn) {
     state.Height = 300;
     state.View.SetCenter(state.Width, state.Height);
     // Circles in the top right quarter only (world (1, 0) is the view's middle).
-    for (int i = 0; i < 20; ++i) state.Circles.push_back({1.5 + 0.03 * i, 0.6, 0.001 * (i + 1) * (i + 1)});
+    for (int i = 0; i < 20; ++i)
+        state.Circles.push_back({1.5 + 0.03 * i, 0.6, 0.001 * (i + 1) * (i + 1)});
     EXPECT_FALSE(plotting::LayOutColourBar(state, 0));  // as designed: none
     state.Colours.Views[0].Value = ColourValue::Radius;
     EXPECT_FALSE(plotting::LayOutColourBar(state, 0));  // its scale not known yet: none

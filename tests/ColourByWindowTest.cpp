@@ -170,7 +170,8 @@ TEST_F(ColourByTest, EachViewIsColouredByItsOwnValueAndAsDesignedGivesBackEveryP
     const QImage copied = form->Image1->DecoratedPicture();
     const QRect box(bar->Left, bar->Top, bar->Width, bar->Height);
     for (const plotting::BarSwatch& s : bar->Swatches) {
-        EXPECT_EQ(copied.pixel(s.Left + s.Width / 2, s.Top + s.Height / 2) & 0xFFFFFF, Rgb(s.Colour));
+        EXPECT_EQ(copied.pixel(s.Left + s.Width / 2, s.Top + s.Height / 2) & 0xFFFFFF,
+                  Rgb(s.Colour));
     }
     for (int y = 0; y < copied.height(); ++y) {
         for (int x = 0; x < copied.width(); ++x) {
@@ -277,8 +278,8 @@ TEST_F(ColourByTest, TheBarIsTheSameInTheWindowAndInPngSvgAndPdf) {
         form->Pictures->SetNameChooser([=] { return folder + name; });
         form->Pictures->Save(form->Image1);
     }
-    const QStringList render{"--render", QString::fromStdString(file), "--view", "circles",
-                             "--colour", "radius", "-o"};
+    const QStringList render{
+        "--render", QString::fromStdString(file), "--view", "circles", "--colour", "radius", "-o"};
     for (const char* name : {"/r.png", "/r.svg", "/r.pdf"}) {
         ASSERT_EQ(Velmora(render + QStringList{folder + name}), 0) << name;
     }
@@ -317,9 +318,9 @@ TEST_F(ColourByTest, ASharedSideHasTheLaterTrianglesColourInEveryPicture) {
     EXPECT_EQ(QImage(folder + "/m.png").pixel((a.X + b.X) / 2, a.Y) & 0xFFFFFF, later);
     const QString svg = QString::fromLatin1(Read(folder + "/m.svg"));
     const QString side = QString("M%1 %2l%3 0").arg(a.X).arg(a.Y).arg(b.X - a.X);
-    const QRegularExpressionMatch path =
-        QRegularExpression("stroke=\"(#[0-9a-f]{6})\" d=\"[^\"]*" + QRegularExpression::escape(side))
-            .match(svg);
+    const QRegularExpressionMatch path = QRegularExpression("stroke=\"(#[0-9a-f]{6})\" d=\"[^\"]*" +
+                                                            QRegularExpression::escape(side))
+                                             .match(svg);
     ASSERT_TRUE(path.hasMatch());
     EXPECT_EQ(QColor(path.captured(1)).rgb() & 0xFFFFFF, later);
     EXPECT_EQ(svg.count(side), 1);

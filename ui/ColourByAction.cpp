@@ -74,15 +74,13 @@ ColourByAction::ColourByAction(QWidget* window, plotting::PlotState& state, View
         entry->setCheckable(true);
         group_->addAction(entry);
         values_.push_back(entry);
-        connect(entry, &QAction::triggered, this, [this, value] {
-            platform::RunHandler([&] { Choose(shownView_(), value); });
-        });
+        connect(entry, &QAction::triggered, this,
+                [this, value] { platform::RunHandler([&] { Choose(shownView_(), value); }); });
     }
     connect(menu_, &QMenu::aboutToShow, this, [this] { ShowFor(shownView_()); });
     for (int view = 0; view < 3; ++view) {
         const QString word = QSettings().value(Settings[static_cast<std::size_t>(view)]).toString();
-        const std::optional<ColourValue> value =
-            plotting::ColourValueOfWord(word.toStdString());
+        const std::optional<ColourValue> value = plotting::ColourValueOfWord(word.toStdString());
         if (value && plotting::ColourFits(*value, view)) {
             state_.Colours.Views[static_cast<std::size_t>(view)].Value = *value;
         }
