@@ -34,6 +34,7 @@
 #include "plotting/Labels.h"
 #include "plotting/UnderPointer.h"
 #include "ui/AboutUnit.h"
+#include "ui/ColourByAction.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
 
@@ -114,6 +115,42 @@ void BM_MeshRedraw(benchmark::State& state) {
     Form1->Zoom->ShowDesigned();
 }
 BENCHMARK(BM_MeshRedraw)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// The same with the mesh coloured by each triangle's smallest angle, over
+// as designed, side by side in one run after the same first redraw; and
+// what choosing the colouring takes once (each triangle's angle and colour,
+// and the redraw in them).
+void BM_MeshRedrawColoured(benchmark::State& state) {
+    const std::string path = MillionTriangles();
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    bool in = true;
+    const auto redraws = [&](int count) {
+        const auto start = Clock::now();
+        for (int i = 0; i < count; ++i) {
+            Form1->Zoom->ZoomBy(in ? ViewZoom::NotchFactor : 1 / ViewZoom::NotchFactor);
+            in = !in;
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / count;
+    };
+    double designed = 0, coloured = 0, choose = 0;
+    for (auto _ : state) {
+        redraws(2);
+        designed += redraws(6);
+        const auto start = Clock::now();
+        Form1->Colours->Choose(2, plotting::ColourValue::SmallestAngle);
+        choose += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        coloured += redraws(6);
+        Form1->Colours->Choose(2, plotting::ColourValue::AsDesigned);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["designed_ms"] = designed / n;
+    state.counters["coloured_ms"] = coloured / n;
+    state.counters["coloured_over_designed"] = coloured / designed;
+    state.counters["choose_ms"] = choose / n;
+    Form1->Zoom->ShowDesigned();
+}
+BENCHMARK(BM_MeshRedrawColoured)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same with "Show Numbers" on and off: as designed, where a few hundred
 // numbers show, and fitted whole, where every node and triangle is a
@@ -859,6 +896,8 @@ int main(int argc, char** argv) {
          "outside_over_waits", false, 0.05},
         {"redraw of the finished mesh at a new zoom / the reader alone, time", "BM_MeshRedraw",
          "BM_MeshReaderOnly", "", false, 0.6},
+        {"redraw of the 1M mesh coloured by smallest angle / as designed, time",
+         "BM_MeshRedrawColoured", "", "coloured_over_designed", false, 1.5},
         {"preview of one wheel step on the mesh / a 60 Hz frame", "BM_PreviewPaint", "",
          "preview_ms_over_frame", false, 0.5},
         {"mesh stage fitted ahead (--fit) / as designed, median times", "BM_MeshStageFitted",

@@ -76,14 +76,33 @@ QRect ImageView::HintRect() const {
     return box;
 }
 
+void ImageView::SetDecoration(Decoration paint) {
+    decoration_ = std::move(paint);
+    update();
+}
+
+QImage ImageView::DecoratedPicture() const {
+    QImage picture = canvas_.Picture();
+    if (decoration_ && !picture.isNull()) {
+        QPainter painter(&picture);
+        decoration_(painter, false);
+    }
+    return picture;
+}
+
 void ImageView::paintEvent(QPaintEvent* event) {
     PaintPicture(event);
     PaintOverlay();
 }
 
 void ImageView::PaintOverlay() {
-    if (hint_.isEmpty() && band_.isNull() && !mark_) return;
+    if (hint_.isEmpty() && band_.isNull() && !mark_ && !decoration_) return;
     QPainter painter(this);
+    if (decoration_ && canvas_.HasPicture()) {
+        painter.save();
+        decoration_(painter, true);
+        painter.restore();
+    }
     if (mark_ && canvas_.HasPicture()) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);

@@ -12,6 +12,8 @@
 
 #include "ImageCanvas.h"
 
+class QPainter;
+
 namespace platform {
 
 class ImageView : public QWidget {
@@ -46,6 +48,15 @@ public:
     const QString& Hint() const { return hint_; }
     // Where the hint is shown, in the view's pixels; empty without one.
     QRect HintRect() const;
+
+    // What the view's owner paints over the picture (a colour bar): on the
+    // screen over it, and into what is copied or saved of it, with
+    // `onScreen` false there. An empty function paints nothing.
+    using Decoration = std::function<void(QPainter& painter, bool onScreen)>;
+    void SetDecoration(Decoration paint);
+    // The picture with the decoration painted over it: what a copy or a
+    // saved picture holds.
+    QImage DecoratedPicture() const;
 
 signals:
     // A press and release of the left button that moved less than the
@@ -83,6 +94,7 @@ private:
     QPointF previewOffset_;
     std::function<QPainterPath()> mark_;
     QString hint_;
+    Decoration decoration_;
     bool boxing_ = false;  // a drag that began with Shift held
     QRect band_;           // the box of that drag so far
 };

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace plotting {
 
@@ -93,6 +94,14 @@ public:
     // Numbers in the label font, in `color`, over what is drawn. A canvas
     // that cannot write text leaves them out.
     virtual void Numbers(std::span<const NumberText> /*numbers*/, TColor /*color*/) {}
+    // A line of plain ASCII text in the label font, in `color`, the left
+    // end of its baseline at (left, baseline), over what is drawn; left out
+    // likewise.
+    virtual void Text(std::int32_t /*left*/, std::int32_t /*baseline*/, std::string_view /*text*/,
+                      TColor /*color*/) {}
+    // Whether a line drawn again is left out (a vector picture writes each
+    // once): the first one drawn shows, not the last as on pixels.
+    virtual bool KeepsFirstOfEachLine() const { return false; }
 };
 
 // A canvas that draws nothing: for views that are not wanted.

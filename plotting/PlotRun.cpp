@@ -202,7 +202,10 @@ private:
 
             s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            if (draws_) DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+            if (draws_) {
+                ColourCircle(s_, circles, centers, s_.Circles.size() - 1);
+                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+            }
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -252,6 +255,7 @@ private:
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);
         s_.MeshBegun = true;
+        MeshRead(s_);
         if (!draws_) {
             s_.TrianglesDrawn = s_.Triangles.size();
             return;
@@ -263,6 +267,7 @@ private:
         }
         for (std::size_t t = drawnAhead_; t < s_.Triangles.size(); ++t) {
             const TriangleRow& row = s_.Triangles[t];
+            if (Coloured(s_, 2)) ColourTriangle(s_.Colours.Views[2], mesh, t);
             DrawTriangle(mesh, s_.View, MeshNode(s_, row[0]), MeshNode(s_, row[1]), MeshNode(s_, row[2]));
             ++s_.TrianglesDrawn;
             host_.Pump();
@@ -381,7 +386,9 @@ private:
         // has been read. A fault drops them; a redraw of the views (a zoom)
         // meanwhile takes the picture over, and they are drawn after the
         // reading instead.
-        ahead = draws_ && holding.HoldBack();
+        // A coloured mesh waits for its scale, which takes every triangle.
+        ahead = draws_ && s_.Colours.Views[2].Value == ColourValue::AsDesigned &&
+                holding.HoldBack();
         if (ahead) {
             mesh.SetPenColor(clNone);
             held = holding.HeldBackPixels();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ChunkedTable.h"
+#include "ColourBy.h"
 #include "Scene.h"
 #include "SpatialIndex.h"
 #include "plotdata/InputFile.h"
@@ -49,6 +50,8 @@ struct PlotState {
     // Drawn again with each element's number written beside it, where it
     // fits (Labels.h).
     bool ShowNumbers = false;
+    // Each view's elements coloured by a value of theirs (ColourBy.h).
+    Colouring Colours;
 
     // Where the elements lie, to find what is under the pointer quickly:
     // the first CircleIndex.Size() circles (the few after them are searched

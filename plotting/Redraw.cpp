@@ -17,16 +17,23 @@ bool DrawShapes(const PlotState& state, Canvas& circles, Canvas& centers, Canvas
     };
     PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+        ColourCircle(state, circles, centers, i);
         DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
         if (!mayGoOn(i)) return false;
     }
     if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
     if (!state.MeshBegun) return true;
     mesh.SetPenColor(clNone);
-    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+    const bool coloured = Coloured(state, 2);
+    // A side two coloured triangles share shows the later one's colour; a
+    // picture that keeps the first of each line gets the triangles last first.
+    const bool lastFirst = coloured && mesh.KeepsFirstOfEachLine();
+    for (std::size_t k = 0; k < state.TrianglesDrawn; ++k) {
+        const std::size_t i = lastFirst ? state.TrianglesDrawn - 1 - k : k;
         const TriangleRow& t = state.Triangles[i];
+        if (coloured) ColourTriangle(state.Colours.Views[2], mesh, i);
         DrawTriangle(mesh, state.View, MeshNode(state, t[0]), MeshNode(state, t[1]), MeshNode(state, t[2]));
-        if (!mayGoOn(i)) return false;
+        if (!mayGoOn(k)) return false;
     }
     return true;
 }

@@ -398,6 +398,43 @@ void VectorCanvas::Numbers(std::span<const NumberText> numbers, TColor color) {
     Put("ET Q\n");
 }
 
+void VectorCanvas::Text(std::int32_t left, std::int32_t baseline, std::string_view text,
+                        TColor color) {
+    EndLines();
+    if (text.empty() || (format_ == Format::Pdf && !numbers_)) return;
+    std::string piece;
+    const auto number = [&piece](std::int64_t v) {
+        char digits[24];
+        piece.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    if (format_ == Format::Svg) {
+        piece = "<text x=\"";
+        number(left);
+        piece += "\" y=\"";
+        number(baseline);
+        piece += "\" font-family=\"Liberation Sans, Arial, Helvetica, sans-serif\" font-size=\"";
+        number(LabelPixelSize);
+        piece += "\" fill=\"" + Colour(color, false) + "\">";
+        for (const char c : text) {
+            piece += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        }
+        Put(piece, "</text>\n");
+        return;
+    }
+    piece = "q " + Colour(color, false) + "BT /F1 ";
+    number(LabelPixelSize);
+    piece += " Tf 1 0 0 -1 ";
+    number(left);
+    piece += ' ';
+    number(baseline);
+    piece += " Tm (";
+    for (const char c : text) {
+        if (c == '(' || c == ')' || c == '\\') piece += '\\';
+        piece += c;
+    }
+    Put(piece, ") Tj ET Q\n");
+}
+
 void VectorCanvas::Finish() {
     if (finished_) return;
     finished_ = true;

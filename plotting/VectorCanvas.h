@@ -24,8 +24,8 @@ class VectorCanvas : public Canvas {
 public:
     enum class Format { Svg, Pdf };
 
-    // With `numbers`, the document may hold numbers (Numbers), as text in a
-    // standard sans-serif font; a PDF made without names no font and
+    // With `numbers`, the document may hold numbers (Numbers) and texts
+    // (Text), in a standard sans-serif font; a PDF made without names no font and
     // leaves them out.
     VectorCanvas(Format format, std::int32_t width, std::int32_t height, const ByteSink& write,
                  bool numbers = false);
@@ -46,6 +46,10 @@ public:
     void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
     void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
     void Numbers(std::span<const NumberText> numbers, TColor color) override;
+    // Also left out of a PDF made without `numbers`.
+    void Text(std::int32_t left, std::int32_t baseline, std::string_view text,
+              TColor color) override;
+    bool KeepsFirstOfEachLine() const override { return true; }
 
 private:
     // Appends the pieces to the document.

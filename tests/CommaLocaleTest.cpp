@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QProcess>
 #include <QSlider>
 #include <QToolTip>
@@ -21,6 +22,8 @@
 #include <vector>
 
 #include "WindowFixture.h"
+#include "plotting/ColourBar.h"
+#include "ui/ColourByAction.h"
 #include "ui/GoToAction.h"
 
 namespace {
@@ -148,6 +151,29 @@ TEST_F(CommaLocaleTest, TheToolTipAndGoToUseTheUsersSeparator) {
               "Circle 1: centre (-0,941176; -1,793182), radius 0,258824");
 }
 
+// A colour bar shows the user's separator on the screen, and a point in
+// what is copied of it, as in every file.
+TEST_F(CommaLocaleTest, TheColourBarShowsTheUsersSeparatorOnTheScreenOnly) {
+    form->TrackBar1->setValue(0);
+    form->Colours->Choose(0, plotting::ColourValue::Radius);
+    Choose(VELMORA_EXAMPLES "/two-circles.ini");
+    const auto bar = [&](const char* separator) {
+        const auto layout = plotting::LayOutColourBar(form->State(), 0, separator);
+        EXPECT_TRUE(layout);
+        QImage picture = form->Image1->Canvas().Picture();
+        QPainter painter(&picture);
+        if (layout) PaintColourBar(painter, *layout);
+        return picture;
+    };
+    const auto layout = plotting::LayOutColourBar(form->State(), 0, ",");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->Texts[1].Text, "0,3");
+    EXPECT_EQ(form->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32), bar(","));
+    EXPECT_EQ(form->Image1->DecoratedPicture(), bar("."));
+    EXPECT_NE(bar(","), bar("."));
+    form->Colours->Choose(0, plotting::ColourValue::AsDesigned);
+}
+
 // Pictures and exported data are the bytes written in the C locale, however
 // the output is named (-o OUT or --output=OUT).
 TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
@@ -164,6 +190,9 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         {{"--render", hexagonal, "--view", "mesh", "--fit"}, "fitted.pdf"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.svg"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.pdf"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.pdf"},
+        {{"--render", hexagonal, "--fit", "--colour", "radius"}, "coloured.png"},
         {{"--export", hexagonal}, "plain.vtu"},
         {{"--export", hexagonal}, "=qt.vtu"},
     };

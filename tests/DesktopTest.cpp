@@ -175,6 +175,30 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--view is circles, centers or mesh."},
+        {"render, unknown colour",
+         {"velmora", "--render", "a.ini", "--colour", "red", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--colour is radius, number, angle or area."},
+        {"render, a colour of another view",
+         {"velmora", "--render", "a.ini", "--view", "mesh", "--colour", "radius", "-o", "a.png"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--colour radius colours the circles or centers view, not the mesh view."},
+        {"colour without render",
+         {"velmora", "a.ini", "--colour", "angle"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--colour goes with --render."},
         {"render, bad size",
          {"velmora", "--render", "a.ini", "--size", "300", "-o", "a.png"},
          Before,
@@ -1083,6 +1107,8 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
     items.push_back({"", "", true});
     items.push_back({"Show Numbers", "", true});
+    items.push_back({"", "", true});
+    items.push_back({"Colour By", "", true});
     return items;
 }
 

@@ -1,15 +1,21 @@
 // The test program of the windows: one application object for all tests.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "platform/Application.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Application app(argc, argv);
-    // Settings the tests make go to a folder of their own.
+    // Settings the tests make go to a folder of their own, one for each
+    // process: tests run side by side (ctest -j) never see each other's.
     QStandardPaths::setTestModeEnabled(true);
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     QCoreApplication::setOrganizationName("Velmora");
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 
 #include "PictureActions.h"
 #include "PieceExport.h"
+#include "plotting/ColourBy.h"
 
 QSize RenderPixels(const CommandLine& command) {
     return {static_cast<int>(std::ceil(command.RenderWidth * command.RenderScale)),
@@ -75,6 +76,12 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                      QStringLiteral("--render writes each element's number "
                                                     "beside it where it fits, as \"Show "
                                                     "Numbers\" does."));
+    const QCommandLineOption colour(
+        QStringLiteral("colour"),
+        QStringLiteral("--render colours the elements by a value, with a colour bar, as \"Colour "
+                       "By\" does: radius or number (circles and centers views), angle or area "
+                       "(mesh view; the smallest angle of each triangle)."),
+        QStringLiteral("value"));
     const QCommandLineOption stats(
         QStringLiteral("stats"),
         QStringLiteral("Prints the file's statistics (counts, extent, radii, smallest angles of "
@@ -95,6 +102,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(size);
     parser.addOption(scale);
     parser.addOption(numbers);
+    parser.addOption(colour);
     parser.addOption(stats);
     parser.addOption(json);
     parser.addOption(output);
@@ -170,6 +178,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--view, --size and --scale go with --render or --frames."));
     } else if (!result.Render && parser.isSet(numbers)) {
         usageError(QStringLiteral("--numbers goes with --render."));
+    } else if (!result.Render && parser.isSet(colour)) {
+        usageError(QStringLiteral("--colour goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
                !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive) &&
                !IsPieceIndex(result.ExportTo)) {
@@ -195,6 +205,23 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     if (parser.isSet(view) && !views.contains(result.RenderView)) {
         usageError(QStringLiteral("--view is circles, centers or mesh."));
         return result;
+    }
+    if (parser.isSet(colour)) {
+        result.RenderColour = parser.value(colour);
+        const auto value = plotting::ColourValueOfWord(result.RenderColour.toStdString());
+        if (!value) {
+            usageError(QStringLiteral("--colour is radius, number, angle or area."));
+            return result;
+        }
+        const int shown = views.indexOf(result.RenderView);
+        if (shown >= 0 && !plotting::ColourFits(*value, shown)) {
+            usageError(QStringLiteral("--colour %1 colours the %2 view, not the %3 view.")
+                           .arg(result.RenderColour,
+                                plotting::ColourFits(*value, 2) ? QStringLiteral("mesh")
+                                                                : QStringLiteral("circles or centers"),
+                                result.RenderView));
+            return result;
+        }
     }
     if (parser.isSet(size)) {
         const QStringList parts = parser.value(size).split(QLatin1Char('x'));

@@ -22,6 +22,9 @@ struct CommandLine {
     int RenderWidth = 689, RenderHeight = 657;
     double RenderScale = 1;
     bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
+    // --colour: the view's elements coloured by radius, number, angle or area,
+    // as "Colour By"; empty: as designed.
+    QString RenderColour;
     QString ExportTo;  // OUT of --export and --render, DIR of --frames
     // --frames FILE -o DIR: the run of FILE as numbered PNG frames in DIR,
     // with no window; the view, size and scale as for --render (no view: the

@@ -16,6 +16,7 @@
 #include "platform/ImageView.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
+#include "plotting/ColourBar.h"
 #include "plotting/Redraw.h"
 #include "plotting/VectorCanvas.h"
 
@@ -30,9 +31,11 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
                             : plotting::VectorCanvas::Format::Svg;
     platform::WriteWholeFile(
         path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
+            const auto bar = plotting::LayOutColourBar(state, view);
             plotting::VectorCanvas picture(format, state.Width, state.Height, write,
-                                           state.ShowNumbers);
+                                           state.ShowNumbers || bar);
             plotting::DrawAgain(state, view, picture);
+            if (bar) plotting::DrawColourBar(*bar, picture);
             picture.Finish();
         });
 }
@@ -108,7 +111,7 @@ void PictureActions::ShowMenu(platform::ImageView* view, QPoint globalPosition) 
 
 void PictureActions::Copy(platform::ImageView* view) {
     if (!view->Canvas().HasPicture()) return;
-    QGuiApplication::clipboard()->setImage(view->Canvas().Picture());
+    QGuiApplication::clipboard()->setImage(view->DecoratedPicture());
 }
 
 void PictureActions::Save(platform::ImageView* view) {
@@ -121,7 +124,7 @@ void PictureActions::Save(platform::ImageView* view) {
     if (writeVector_ && (suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf"))) {
         writeVector_(view, *path);
     } else {
-        platform::WritePicture(view->Canvas().Picture(), *path);
+        platform::WritePicture(view->DecoratedPicture(), *path);
     }
     saveFolder_ = QFileInfo(*path).absolutePath();
 }

@@ -5,11 +5,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QPainter>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
 
+#include "ColourByAction.h"
 #include "PictureActions.h"
 #include "ViewZoom.h"
 #include "platform/Console.h"
@@ -18,6 +20,7 @@
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
 #include "plotdata/LocatedError.h"
+#include "plotting/ColourBar.h"
 #include "plotting/FileRead.h"
 #include "plotting/InView.h"
 #include "plotting/Redraw.h"
@@ -48,11 +51,22 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         state.ShowNumbers = command.RenderNumbers;
         const QString name = command.RenderView;
         const bool mesh = state.MeshBegun && !state.Triangles.empty();
+        const std::optional<plotting::ColourValue> colour =
+            plotting::ColourValueOfWord(command.RenderColour.toStdString());
+        // Coloured by a value, the view it colours.
         const int index = name == QStringLiteral("circles")   ? 0
                           : name == QStringLiteral("centers") ? 1
                           : name == QStringLiteral("mesh")    ? 2
+                          : colour                            ? (plotting::ColourFits(*colour, 2) ? 2 : 0)
                           : mesh                              ? 2
                                                               : 0;
+        if (colour) {
+            state.Colours.Views[static_cast<std::size_t>(index)].Value = *colour;
+            plotting::SetColourScale(state, index,
+                                     plotting::ScaleOf(plotting::DrawnRange(state, index, *colour)));
+            state.Colours.Views[static_cast<std::size_t>(index)].BarCorner =
+                plotting::LeastCoveredCorner(state, index);
+        }
         // Written all the same: it is the view asked for.
         const auto noteWhatItShows = [&] {
             if (plotting::DataInView(state, index) != plotting::InView::Outside) return;
@@ -68,13 +82,13 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             noteWhatItShows();
             return 0;
         }
-        // Numbers are written in a font, which takes an application of the
+        // Numbers and a colour bar are written in a font, which takes an application of the
         // screen; one of no screen at all does, so no display is needed.
         std::unique_ptr<QGuiApplication> fonts;
         int fontsArgc = 3;
         char offscreen[] = "offscreen", platformOption[] = "-platform";
         char* fontsArgv[] = {argv[0], platformOption, offscreen, nullptr};
-        if (state.ShowNumbers &&
+        if ((state.ShowNumbers || colour) &&
             qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
             // Quietly: what it says of its session is no concern here.
             const QtMessageHandler previous =
@@ -91,7 +105,11 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         plotting::DrawAgain(state, index, view, [&] { return view.HasPicture(); });
         if (!view.HasPicture())
             throw OutOfMemory(RenderPixels(command));
-        const QImage& picture = view.Picture();
+        QImage picture = view.Picture();
+        if (const auto bar = plotting::LayOutColourBar(state, index)) {
+            QPainter painter(&picture);
+            PaintColourBar(painter, *bar);
+        }
         if (command.ExportTo == QStringLiteral("-")) {
             QByteArray encoded;
             QBuffer buffer(&encoded);

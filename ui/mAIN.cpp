@@ -23,6 +23,7 @@
 #include <chrono>
 
 #include "AboutUnit.h"
+#include "ColourByAction.h"
 #include "DataExport.h"
 #include "ElementTip.h"
 #include "GoToAction.h"
@@ -229,6 +230,18 @@ void TForm1::BuildPictureActions() {
     });
     Numbers = new ShowNumbers(this, state_, *Zoom);
     Pictures->AddMenuActions({Numbers->Action()});
+    Colours = new ColourByAction(
+        this, state_, *Zoom, {Image1, Image2, Image3}, [this] { return ItemIndex(); });
+    // A run's circles coloured meanwhile: the whole file read ahead, as for Ctrl+F.
+    Colours->SetRangeReader([this](const QString& path, plotting::ColourValue value) {
+        const std::uint64_t serial = state_.RunSerial;
+        plotting::BusyWhileReading busy(*this);
+        plotdata::TableOptions reading = state_.Reading;
+        reading.Between = WhileReading(busy, serial);
+        return plotting::FileCircleRange(platform::SystemName(path), value, reading);
+    });
+    connect(Zoom, &ViewZoom::Moved, Colours, &ColourByAction::Moved);
+    Pictures->AddMenuActions({Colours->Action()});
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
@@ -361,7 +374,8 @@ void TForm1::OpenAndRun(const QString& path) {
         const std::uint64_t serial = state_.RunSerial;
         {
             plotting::BusyWhileReading busy(*this);
-            fitted = Zoom->StartFile(path, WhileReading(busy, serial));
+            fitted = Zoom->StartFile(path, WhileReading(busy, serial)) &&
+                     Colours->StartFile(path, WhileReading(busy, serial));
         }
         // A run begun meanwhile has the file now; after a close, nobody.
         if (!fitted && state_.RunSerial == serial) state_.InputFile.CloseInput();
@@ -445,6 +459,7 @@ void TForm1::ShowCircles() {
             form.ShowProgress(true);  // what the run did after its last frame, too
             form.Zoom->RunEnded();
             if (!form.closing_) form.Hints->RunEnded();
+            if (!form.closing_) form.Colours->RunEnded();
         }
     } guard{*this};
     // Each run draws at the density of the screen the window is on now.

@@ -15,6 +15,7 @@ namespace plotting {
 class BusyWhileReading;
 }
 
+class ColourByAction;
 class DataExport;
 class ElementTip;
 class GoToAction;
@@ -72,6 +73,8 @@ public:
     DataHint* Hints;
     // "Show Numbers" in the views' menu.
     ShowNumbers* Numbers;
+    // "Colour By" in the views' menu.
+    ColourByAction* Colours;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
