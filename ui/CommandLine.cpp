@@ -27,6 +27,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const QCommandLineOption fit(QStringLiteral("fit"),
                                  QStringLiteral("Shows each new file fitted to the view, as "
                                                 "\"Fit to Data\" does, from its first circle."));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("Reloads the file whenever it changes, once it has been quiet for 200 ms, "
+                       "as \"Reload When Changed\" does (for this start)."));
     const QCommandLineOption exportData(
         QStringLiteral("export"),
         QStringLiteral("Writes the file's data (circles and mesh, read as a run reads them) to "
@@ -67,6 +71,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
+    parser.addOption(watch);
     parser.addOption(exportData);
     parser.addOption(render);
     parser.addOption(view);
@@ -116,6 +121,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     }
     if (!files.isEmpty()) result.File = files.first();
     result.Fit = parser.isSet(fit);
+    result.Watch = parser.isSet(watch);
     result.Export = parser.isSet(exportData);
     result.Render = parser.isSet(render);
     result.ExportTo = parser.value(output);
@@ -124,6 +130,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const bool renderOptions = parser.isSet(view) || parser.isSet(size) || parser.isSet(scale);
     if (int(result.Export) + int(result.Render) + int(result.Stats) > 1) {
         usageError(QStringLiteral("--export, --render and --stats go one at a time."));
+    } else if (result.Watch && (result.Export || result.Render || result.Stats)) {
+        usageError(QStringLiteral("--watch goes with the window, not with --export, --render or "
+                                  "--stats."));
     } else if (result.Stats && !result.File) {
         usageError(QStringLiteral("--stats needs a file."));
     } else if (!result.Stats && result.Json) {

@@ -1,0 +1,182 @@
+#include "FileWatch.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QWidget>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/FileNames.h"
+#include "platform/Runtime.h"
+#include "plotting/FileRead.h"
+
+namespace {
+
+const QString WatchSetting = QStringLiteral("view/reloadWhenChanged");
+
+// The mesh's rows of a file read through only to see that it reads well:
+// none of them is kept.
+class NoRows : public plotting::MeshRowsSink {
+public:
+    void MeshBegins(std::int32_t, std::int32_t) override {}
+    void NodeRows(const plotting::WorldNode*, std::size_t) override {}
+    void TriangleRows(const plotting::TriangleRow*, std::size_t) override {}
+    bool KeepRows() const override { return false; }
+};
+
+}  // namespace
+
+FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window hooks)
+    : QObject(window),
+      state_(state),
+      hooks_(std::move(hooks)),
+      reload_(new QAction(QStringLiteral("Reload"), window)),
+      watch_(new QAction(QStringLiteral("Reload When Changed"), window)),
+      errors_(window) {
+    reload_->setShortcut(QKeySequence(Qt::Key_F5));
+    reload_->setShortcutContext(Qt::WindowShortcut);
+    reload_->setEnabled(false);
+    window->addAction(reload_);
+    connect(reload_, &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { hooks_.Reload(false); }); });
+
+    watch_->setCheckable(true);
+    watch_->setChecked(QSettings().value(WatchSetting, false).toBool());
+    connect(watch_, &QAction::toggled, this, [this](bool on) {
+        if (!thisStart_) QSettings().setValue(WatchSetting, on);
+        Rewatch();
+        // Turned on, it catches up with a file changed meanwhile.
+        if (on) Changed(false);
+    });
+
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(true); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(false); });
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(QuietTime);
+    connect(&quiet_, &QTimer::timeout, this, [this] { Quiet(); });
+    retry_.setSingleShot(true);
+    retry_.setInterval(1);
+    connect(&retry_, &QTimer::timeout, this, [this] { ReloadWhenFree(); });
+}
+
+void FileWatch::WatchThisStart() {
+    thisStart_ = true;
+    watch_->setChecked(true);
+    thisStart_ = false;
+}
+
+void FileWatch::Follow(const QString& path) {
+    if (path != file_) errors_.Close();
+    file_ = path;
+    handled_ = Now();
+    changed_ = false;
+    reload_->setEnabled(true);
+    Rewatch();
+}
+
+QWidget* FileWatch::ErrorBox() const { return errors_.Box(); }
+
+FileWatch::Signature FileWatch::Now() const {
+    std::error_code error;
+    const std::filesystem::path path(platform::SystemName(file_));
+    Signature now;
+    now.Size = std::filesystem::file_size(path, error);
+    if (error) return {};
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return {};
+    now.Exists = true;
+    now.Modified = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
+                       .count();
+    return now;
+}
+
+void FileWatch::Rewatch() {
+    // A file replaced by a rename, or deleted, is no longer watched under its
+    // name: the watch starts anew at every change, on whatever the name now
+    // holds, and on the folder that tells when the name comes back.
+    const QStringList watched = watcher_.files() + watcher_.directories();
+    if (!watched.isEmpty()) watcher_.removePaths(watched);
+    if (!watch_->isChecked() || file_.isEmpty() || !platform::QtCanName(file_)) return;
+    const QFileInfo file(file_);
+    if (QFileInfo(file.absolutePath()).isDir()) watcher_.addPath(file.absolutePath());
+    if (file.isFile()) watcher_.addPath(file.absoluteFilePath());
+}
+
+void FileWatch::Changed(bool fileItself) {
+    if (!watch_->isChecked() || file_.isEmpty()) return;
+    Rewatch();
+    if (fileItself) changed_ = true;
+    quiet_.start();  // a writer still writing is waited for
+}
+
+void FileWatch::Quiet() {
+    if (!watch_->isChecked() || file_.isEmpty()) return;
+    if (reading_ || retry_.isActive()) {
+        quiet_.start();
+        return;
+    }
+    const Signature now = Now();
+    // A folder's change for another of its files; a file deleted, not yet
+    // made again.
+    if ((!changed_ && now == handled_) || !now.Exists) return;
+    bool givenUp = false;
+    reading_ = true;
+    const bool good = ReadsWell(givenUp);
+    reading_ = false;
+    if (givenUp) return;
+    if (Now() != now) {  // written to while it was read
+        quiet_.start();
+        return;
+    }
+    changed_ = false;
+    handled_ = now;
+    if (!good) return;
+    errors_.Close();
+    // A run under way gives way first, and has left before the reload runs.
+    if (hooks_.Busy()) hooks_.Supersede();
+    ReloadWhenFree();
+}
+
+void FileWatch::ReloadWhenFree() {
+    if (hooks_.Busy()) {
+        retry_.start();
+        return;
+    }
+    hooks_.Settle();
+    if (!watch_->isChecked() || hooks_.Closing()) return;
+    if (Now() != handled_) {  // changed since it was read: read it again
+        quiet_.start();
+        return;
+    }
+    try {
+        hooks_.Reload(true);
+    } catch (const std::exception& error) {
+        errors_.Show(error);
+    } catch (...) {
+        errors_.Show(std::runtime_error("Unknown error"));
+    }
+}
+
+bool FileWatch::ReadsWell(bool& givenUp) {
+    const QString path = file_;
+    plotting::PlotState scratch;
+    scratch.Reading = state_.Reading;
+    scratch.ParallelFrom = state_.ParallelFrom;
+    // The window answers while a big mesh is read; another file chosen
+    // meanwhile, or a close, ends the reading.
+    scratch.Reading.Between = [&] {
+        platform::ProcessMessages();
+        givenUp = file_ != path || hooks_.Closing() || !watch_->isChecked();
+        return !givenUp;
+    };
+    NoRows rows;
+    try {
+        plotting::ReadAsARun(platform::SystemName(path), scratch, 0, 0, &rows);
+    } catch (const std::exception& error) {
+        if (!givenUp) errors_.Show(error);
+        return false;
+    }
+    return !givenUp;
+}
