@@ -966,6 +966,10 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
     items.push_back({"", "", true});
     items.push_back({"Show Numbers", "", true});
+    items.push_back({"", "", true});
+    items.push_back({"Reload", "F5", drawn});
+    items.push_back({"Reload When Changed", "", true});
+    items.push_back({"Finish Drawing", "Ctrl+Return", false});
     return items;
 }
 

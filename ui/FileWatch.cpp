@@ -55,7 +55,12 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(false); });
     quiet_.setSingleShot(true);
     quiet_.setInterval(QuietTime);
+    quiet_.setTimerType(Qt::PreciseTimer);
     connect(&quiet_, &QTimer::timeout, this, [this] { Quiet(); });
+    aWhile_.setSingleShot(true);
+    aWhile_.setInterval(QuietTime / 2);
+    aWhile_.setTimerType(Qt::PreciseTimer);
+    connect(&aWhile_, &QTimer::timeout, this, [this] { QuietForAWhile(); });
     retry_.setSingleShot(true);
     retry_.setInterval(1);
     connect(&retry_, &QTimer::timeout, this, [this] { ReloadWhenFree(); });
@@ -109,11 +114,43 @@ void FileWatch::Changed(bool fileItself) {
     Rewatch();
     if (fileItself) changed_ = true;
     quiet_.start();  // a writer still writing is waited for
+    aWhile_.start();
+}
+
+void FileWatch::QuietForAWhile() {
+    if (reading_ || !watch_->isChecked() || file_.isEmpty()) return;
+    const Signature now = Now();
+    if ((!changed_ && now == handled_) || !now.Exists) return;
+    if (checked_.Valid && checked_.Of == now) return;
+    Check(now);
+    if (quietDue_) {
+        quietDue_ = false;
+        Quiet();
+    }
+}
+
+bool FileWatch::Check(const Signature& now) {
+    bool givenUp = false;
+    std::exception_ptr error;
+    reading_ = true;
+    const bool good = ReadsWell(givenUp, error);
+    reading_ = false;
+    if (givenUp) {
+        checked_ = {};
+        return false;
+    }
+    // Written to while it was read: it says nothing of the file as it is.
+    checked_ = {Now() == now, now, good, error};
+    return true;
 }
 
 void FileWatch::Quiet() {
     if (!watch_->isChecked() || file_.isEmpty()) return;
-    if (reading_ || retry_.isActive()) {
+    if (reading_) {
+        quietDue_ = true;
+        return;
+    }
+    if (retry_.isActive()) {
         quiet_.start();
         return;
     }
@@ -121,18 +158,26 @@ void FileWatch::Quiet() {
     // A folder's change for another of its files; a file deleted, not yet
     // made again.
     if ((!changed_ && now == handled_) || !now.Exists) return;
-    bool givenUp = false;
-    reading_ = true;
-    const bool good = ReadsWell(givenUp);
-    reading_ = false;
-    if (givenUp) return;
-    if (Now() != now) {  // written to while it was read
-        quiet_.start();
-        return;
+    if (!checked_.Valid || checked_.Of != now) {
+        if (!Check(now)) return;
+        quietDue_ = false;
+        if (!checked_.Valid) {
+            quiet_.start();
+            return;
+        }
     }
     changed_ = false;
     handled_ = now;
-    if (!good) return;
+    if (!checked_.Good) {
+        try {
+            std::rethrow_exception(checked_.Error);
+        } catch (const std::exception& error) {
+            errors_.Show(error);
+        } catch (...) {
+            errors_.Show(std::runtime_error("Unknown error"));
+        }
+        return;
+    }
     errors_.Close();
     // A run under way gives way first, and has left before the reload runs.
     if (hooks_.Busy()) hooks_.Supersede();
@@ -159,7 +204,7 @@ void FileWatch::ReloadWhenFree() {
     }
 }
 
-bool FileWatch::ReadsWell(bool& givenUp) {
+bool FileWatch::ReadsWell(bool& givenUp, std::exception_ptr& error) {
     const QString path = file_;
     plotting::PlotState scratch;
     scratch.Reading = state_.Reading;
@@ -174,8 +219,8 @@ bool FileWatch::ReadsWell(bool& givenUp) {
     NoRows rows;
     try {
         plotting::ReadAsARun(platform::SystemName(path), scratch, 0, 0, &rows);
-    } catch (const std::exception& error) {
-        if (!givenUp) errors_.Show(error);
+    } catch (...) {
+        error = std::current_exception();
         return false;
     }
     return !givenUp;

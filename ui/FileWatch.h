@@ -3,9 +3,10 @@
 // remembered; `velmora --watch` turns it on for one start) follows the file
 // as another program rewrites it. Every change to the file, or to its
 // folder's entry (a new file renamed over it, the file deleted and made
-// again), waits for the file to be quiet for QuietTime; then the file is
-// read through once as a run reads it, and only a good file is reloaded,
-// drawn at once. A broken one leaves the views as they are and is shown in
+// again), waits for the file to be quiet for QuietTime, and only a file
+// that reads through as a run reads it is reloaded, drawn at once. It is
+// read once it has been quiet for half that time, so that what the reload
+// waits for is the quiet and its own run; a file changed since is read again. A broken one leaves the views as they are and is shown in
 // one error box that does not wait for its answer, closed by itself when a
 // good file comes.
 #pragma once
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
@@ -71,11 +73,16 @@ private:
     void Rewatch();
     void Changed(bool fileItself);
     void Quiet();
+    // Quiet for half the time: read through ahead.
+    void QuietForAWhile();
+    // Reads the file as it is now (`now`) through: false when the reading
+    // was given up.
+    bool Check(const Signature& now);
     // Once the run under way has left: the reload of the file found good.
     void ReloadWhenFree();
-    // Reads the file through as a run does, drawing nothing: false after
-    // showing what is wrong with it, or when the reading was given up.
-    bool ReadsWell(bool& givenUp);
+    // Reads the file through as a run does, drawing nothing: false with what
+    // is wrong with it, or when the reading was given up.
+    bool ReadsWell(bool& givenUp, std::exception_ptr& error);
 
     const plotting::PlotState& state_;
     Window hooks_;
@@ -83,11 +90,20 @@ private:
     QAction* watch_;
     QFileSystemWatcher watcher_;
     QTimer quiet_;
+    QTimer aWhile_;
     QTimer retry_;  // a reload waiting for the run under way to unwind
     platform::LastingErrorBox errors_;
     QString file_;
     Signature handled_;  // the file as last run or found broken
     bool changed_ = false;  // the file itself has changed since
     bool reading_ = false;
+    bool quietDue_ = false;  // the quiet came while the file was read
+    // What the last reading through found, and of which state of the file.
+    struct Checked {
+        bool Valid = false;
+        Signature Of;
+        bool Good = false;
+        std::exception_ptr Error;
+    } checked_;
     bool thisStart_ = false;
 };
