@@ -191,7 +191,7 @@ void BM_WatchedMeshReload(benchmark::State& state) {
     std::ofstream(path, std::ios::binary) << bytes;
     Form1->SetItemIndex(2);
     Choose(*Form1, path);
-    Form1->Watch->WatchAction()->setChecked(true);
+    Form1->Watch->WatchThisStart();
     const auto quiet = std::chrono::duration<double>(FileWatch::QuietTime).count();
     double total = 0;
     for (auto _ : state) {
@@ -209,7 +209,7 @@ void BM_WatchedMeshReload(benchmark::State& state) {
         total += seconds;
         state.SetIterationTime(seconds - quiet);
     }
-    Form1->Watch->WatchAction()->setChecked(false);
+    Form1->Watch->WatchThisStart(false);
     std::filesystem::remove(path);
     state.counters["quiet_ms"] = quiet * 1000;
     state.counters["whole_ms"] = total * 1000 / static_cast<double>(state.iterations());

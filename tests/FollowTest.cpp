@@ -11,10 +11,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSettings>
 #include <QSlider>
 #include <filesystem>
 
 #include "WindowFixture.h"
+#include "ui/CommandLine.h"
 #include "ui/DataExport.h"
 #include "ui/FileWatch.h"
 #include "ui/FinishDrawing.h"
@@ -27,9 +29,9 @@ using testing_support::WindowTest;
 class FollowTest : public WindowTest {
 protected:
     void TearDown() override {
-        // Remembered settings go back to how the other tests expect them.
-        form->Watch->WatchAction()->setChecked(false);
-        form->Zoom->FitEachNewFileAction()->setChecked(false);
+        // Nothing here is remembered: test programs running beside this one
+        // read the same settings.
+        form->Watch->WatchThisStart(false);
         WindowTest::TearDown();
     }
     std::vector<QImage> Pictures() const {
@@ -84,14 +86,14 @@ TEST_F(FollowTest, ReloadRunsTheFileAgainWithTheViewKeptUnlessNewFilesAreFitted)
 
     // Fit Each New File: a reload fits, as any new file does.
     form->Zoom->ZoomBy(3);
-    form->Zoom->FitEachNewFileAction()->setChecked(true);
+    form->Zoom->SetFitNewFiles(true);  // as Fit Each New File, not remembered
     form->Watch->ReloadAction()->trigger();
     plotdata::ViewMapping fitted = form->State().View;
     form->Zoom->FitToData();
     EXPECT_EQ(form->State().View.Scale, fitted.Scale);
 
     // A reload of a file that has gone is reported as a choice of it is.
-    form->Zoom->FitEachNewFileAction()->setChecked(false);
+    form->Zoom->SetFitNewFiles(false);
     std::filesystem::remove(path);
     form->Watch->ReloadAction()->trigger();
     ASSERT_EQ(boxes.size(), 1u);
@@ -206,7 +208,7 @@ TEST_F(FollowTest, FollowsAFileRewrittenByAnotherProgram) {
     form->TrackBar1->setValue(0);
     Choose(path);
     form->TrackBar1->setValue(5);
-    form->Watch->WatchAction()->setChecked(true);
+    form->Watch->WatchThisStart();
     form->Zoom->ZoomBy(1.5, QPointF(200, 500));
     const plotdata::ViewMapping zoomed = form->State().View;
 
@@ -262,7 +264,7 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     form->TrackBar1->setValue(0);
     const std::string path = Packing(3, 3, true, "watched.ini");
     Choose(path);
-    form->Watch->WatchAction()->setChecked(true);
+    form->Watch->WatchThisStart();
     const std::vector<QImage> good = Pictures();
     const auto write = [&](const std::string& text) {
         std::ofstream(testing_support::Utf8Path(path), std::ios::binary) << text;
@@ -296,20 +298,41 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     EXPECT_TRUE(boxes.empty());
 
     // Turned off, nothing follows; on again, it catches up.
-    form->Watch->WatchAction()->setChecked(false);
+    form->Watch->WatchThisStart(false);
     write("2 circles\n1 0 0.5\n2 0 0.5\n0 0\n");
     quiet();
     EXPECT_EQ(form->Edit1->text(), "1");
-    form->Watch->WatchAction()->setChecked(true);
+    form->Watch->WatchThisStart();
     quiet();
     EXPECT_EQ(form->Edit1->text(), "2");
     ExpectNoRunOpen();
 }
 
+TEST_F(FollowTest, TheMenuRemembersWatchingAndTheCommandLineTurnsItOnForOneStart) {
+    const CommandLine watch = ParseCommandLine({"velmora", "--watch", "out.ini"});
+    EXPECT_FALSE(watch.ExitCode);
+    EXPECT_TRUE(watch.Watch);
+    EXPECT_EQ(watch.File.value_or(""), "out.ini");
+    EXPECT_EQ(ParseCommandLine({"velmora", "--watch", "--stats", "out.ini"}).ExitCode, 2);
+
+    const QString setting = "view/reloadWhenChanged";
+    form->Watch->WatchThisStart();
+    EXPECT_TRUE(form->Watch->WatchAction()->isChecked());
+    EXPECT_FALSE(QSettings().value(setting, false).toBool());
+    // Chosen in the menu, it is remembered (briefly here: test programs
+    // running beside this one read the same settings).
+    form->Watch->WatchThisStart(false);
+    form->Watch->WatchAction()->trigger();
+    const bool remembered = QSettings().value(setting, false).toBool();
+    form->Watch->WatchAction()->trigger();
+    EXPECT_TRUE(remembered);
+    EXPECT_FALSE(QSettings().value(setting, true).toBool());
+}
+
 TEST_F(FollowTest, AChangeDuringARunStopsItFirst) {
     form->TrackBar1->setValue(10);  // half a second a circle
     const std::string path = Packing(3, 3, true, "watched.ini");
-    form->Watch->WatchAction()->setChecked(true);
+    form->Watch->WatchThisStart();
     UntilDone([&] {
         if (form->State().DrawnCount < 1) return false;
         Packing(2, 2, true, "watched.ini");

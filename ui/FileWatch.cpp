@@ -66,9 +66,9 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
     connect(&retry_, &QTimer::timeout, this, [this] { ReloadWhenFree(); });
 }
 
-void FileWatch::WatchThisStart() {
+void FileWatch::WatchThisStart(bool on) {
     thisStart_ = true;
-    watch_->setChecked(true);
+    watch_->setChecked(on);
     thisStart_ = false;
 }
 

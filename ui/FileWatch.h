@@ -49,8 +49,9 @@ public:
     QAction* ReloadAction() const { return reload_; }
     QAction* WatchAction() const { return watch_; }
 
-    // For `velmora --watch`: on for this start, the remembered setting kept.
-    void WatchThisStart();
+    // For `velmora --watch`: on (or off) for this start, the remembered
+    // setting kept.
+    void WatchThisStart(bool on = true);
 
     // The file chosen last (a reload runs it), as it is now.
     void Follow(const QString& path);
