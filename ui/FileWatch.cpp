@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QWidget>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "platform/FileNames.h"
@@ -85,7 +86,9 @@ QWidget* FileWatch::ErrorBox() const { return errors_.Box(); }
 
 FileWatch::Signature FileWatch::Now() const {
     std::error_code error;
-    const std::filesystem::path path(platform::SystemName(file_));
+    // The system's bytes of the name are UTF-8 on every system.
+    const std::string name = platform::SystemName(file_);
+    const std::filesystem::path path(std::u8string(name.begin(), name.end()));
     Signature now;
     now.Size = std::filesystem::file_size(path, error);
     if (error) return {};
