@@ -213,8 +213,8 @@ TEST_F(FollowTest, FollowsAFileRewrittenByAnotherProgram) {
     const plotdata::ViewMapping zoomed = form->State().View;
 
     QProcess writer;
-    writer.start("/usr/bin/python3", {VELMORA_WRITER, QString::fromStdString(path), "20", "100",
-                                      "20"});
+    writer.start("/usr/bin/python3",
+                 {VELMORA_WRITER, QString::fromStdString(path), "20", "100", "20"});
     ASSERT_TRUE(writer.waitForStarted());
     // Throughout: the window answers, and there is never more than one
     // error box (and never one of the kind that waits for its answer).
@@ -241,7 +241,7 @@ TEST_F(FollowTest, FollowsAFileRewrittenByAnotherProgram) {
 
     EXPECT_TRUE(boxes.empty());
     EXPECT_LE(mostBoxes, 1);
-    EXPECT_TRUE(errorShown);  // the writes left half-done were found broken...
+    EXPECT_TRUE(errorShown);                      // the writes left half-done were found broken...
     EXPECT_EQ(form->Watch->ErrorBox(), nullptr);  // ... and the box went with them
     EXPECT_LT(longestGap, 1000);
     EXPECT_EQ(form->Edit1->text(), "119");
@@ -276,7 +276,8 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     ASSERT_NE(form->Watch->ErrorBox(), nullptr);
     const auto* box = qobject_cast<QMessageBox*>(form->Watch->ErrorBox());
     EXPECT_EQ(box->text(), "Invalid numeric input.");
-    EXPECT_EQ(box->informativeText(), "Line 4, column 5: \"x\" is not a number (circle 3, field r)");
+    EXPECT_EQ(box->informativeText(),
+              "Line 4, column 5: \"x\" is not a number (circle 3, field r)");
     EXPECT_EQ(form->Edit1->text(), "9");
     EXPECT_EQ(Pictures(), good);
     EXPECT_TRUE(boxes.empty());

@@ -95,8 +95,8 @@ FileWatch::Signature FileWatch::Now() const {
     const auto modified = std::filesystem::last_write_time(path, error);
     if (error) return {};
     now.Exists = true;
-    now.Modified = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch())
-                       .count();
+    now.Modified =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
     return now;
 }
 

@@ -1,14 +1,14 @@
-// Reloading the file the views show: "Reload" (F5) runs it again, as if
-// chosen in the dialog, with the view kept; "Reload When Changed" (checkable,
+// Reloading the file chosen last: "Reload" (F5) runs it again, as if chosen
+// in the dialog, with the view kept; "Reload When Changed" (checkable,
 // remembered; `velmora --watch` turns it on for one start) follows the file
 // as another program rewrites it. Every change to the file, or to its
 // folder's entry (a new file renamed over it, the file deleted and made
-// again), waits for the file to be quiet for QuietTime, and only a file
-// that reads through as a run reads it is reloaded, drawn at once. It is
-// read once it has been quiet for half that time, so that what the reload
-// waits for is the quiet and its own run; a file changed since is read again. A broken one leaves the views as they are and is shown in
-// one error box that does not wait for its answer, closed by itself when a
-// good file comes.
+// again), waits for the file to be quiet for QuietTime, and only a file that
+// reads through as a run reads it is reloaded, drawn at once. It is read
+// once it has been quiet for half that time, so that what the reload waits
+// for is the quiet and its own run; a file changed since is read again. A
+// broken one leaves the views as they are and is shown in one error box that
+// does not wait for its answer, closed by itself when a good file comes.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -95,7 +95,7 @@ private:
     QTimer retry_;  // a reload waiting for the run under way to unwind
     platform::LastingErrorBox errors_;
     QString file_;
-    Signature handled_;  // the file as last run or found broken
+    Signature handled_;     // the file as last run or found broken
     bool changed_ = false;  // the file itself has changed since
     bool reading_ = false;
     bool quietDue_ = false;  // the quiet came while the file was read

@@ -6,8 +6,8 @@
 FinishDrawing::FinishDrawing(QWidget* window)
     : QObject(window), action_(new QAction(QStringLiteral("Finish Drawing"), window)) {
     // Enter on the keypad is a key of its own.
-    action_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return),
-                           QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    action_->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     action_->setShortcutContext(Qt::WindowShortcut);
     action_->setEnabled(false);
     window->addAction(action_);
