@@ -309,6 +309,24 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     ExpectNoRunOpen();
 }
 
+TEST_F(FollowTest, NothingChangesUnderADialogThatWaitsForItsAnswer) {
+    form->TrackBar1->setValue(0);
+    const std::string path = Packing(3, 3, true, "watched.ini");
+    Choose(path);
+    form->Watch->WatchThisStart();
+    QString countUnderTheDialog;
+    QTimer::singleShot(0, [&] {
+        Packing(2, 2, true, "watched.ini");
+        Spin(FileWatch::QuietTime.count() * 3);
+        countUnderTheDialog = form->Edit1->text();
+        About->close();
+    });
+    About->exec();
+    EXPECT_EQ(countUnderTheDialog, "9");
+    Spin(1000, [&] { return form->Edit1->text() == "4"; });
+    EXPECT_EQ(form->Edit1->text(), "4");
+}
+
 TEST_F(FollowTest, TheMenuRemembersWatchingAndTheCommandLineTurnsItOnForOneStart) {
     const CommandLine watch = ParseCommandLine({"velmora", "--watch", "out.ini"});
     EXPECT_FALSE(watch.ExitCode);

@@ -1,6 +1,7 @@
 #include "FileWatch.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
@@ -63,7 +64,7 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
     aWhile_.setTimerType(Qt::PreciseTimer);
     connect(&aWhile_, &QTimer::timeout, this, [this] { QuietForAWhile(); });
     retry_.setSingleShot(true);
-    retry_.setInterval(1);
+    retry_.setInterval(5);
     connect(&retry_, &QTimer::timeout, this, [this] { ReloadWhenFree(); });
 }
 
@@ -188,7 +189,8 @@ void FileWatch::Quiet() {
 }
 
 void FileWatch::ReloadWhenFree() {
-    if (hooks_.Busy()) {
+    // Nor does anything change under a dialog that waits for its answer.
+    if (hooks_.Busy() || QApplication::activeModalWidget() != nullptr) {
         retry_.start();
         return;
     }
