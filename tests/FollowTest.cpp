@@ -309,6 +309,23 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     ExpectNoRunOpen();
 }
 
+TEST_F(FollowTest, OtherFilesOfTheFolderDoNotHoldTheReloadBack) {
+    form->TrackBar1->setValue(0);
+    const std::string path = Packing(3, 3, true, "watched.ini");
+    Choose(path);
+    form->Watch->WatchThisStart();
+    // Another program writes its own file in the folder all the time.
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] {
+        std::filesystem::remove(dir.path() / "other.ini");
+        Packing(1, 1, true, "other.ini");
+    });
+    other.start(20);
+    Packing(2, 2, true, "watched.ini");
+    Spin(2000, [&] { return form->Edit1->text() == "4"; });
+    EXPECT_EQ(form->Edit1->text(), "4");
+}
+
 TEST_F(FollowTest, NothingChangesUnderADialogThatWaitsForItsAnswer) {
     form->TrackBar1->setValue(0);
     const std::string path = Packing(3, 3, true, "watched.ini");

@@ -50,7 +50,10 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
         if (!thisStart_) QSettings().setValue(WatchSetting, on);
         Rewatch();
         // Turned on, it catches up with a file changed meanwhile.
-        if (on) Changed(false);
+        if (on) {
+            seen_ = {};
+            Changed(false);
+        }
     });
 
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(true); });
@@ -77,7 +80,7 @@ void FileWatch::WatchThisStart(bool on) {
 void FileWatch::Follow(const QString& path) {
     if (path != file_) errors_.Close();
     file_ = path;
-    handled_ = Now();
+    handled_ = seen_ = Now();
     changed_ = false;
     reload_->setEnabled(true);
     Rewatch();
@@ -98,6 +101,11 @@ FileWatch::Signature FileWatch::Now() const {
     now.Exists = true;
     now.Modified =
         std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    // A file renamed over it with the same size and time still changes this.
+    if (platform::QtCanName(file_)) {
+        now.Changed =
+            QFileInfo(file_).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+    }
     return now;
 }
 
@@ -115,6 +123,11 @@ void FileWatch::Rewatch() {
 
 void FileWatch::Changed(bool fileItself) {
     if (!watch_->isChecked() || file_.isEmpty()) return;
+    // A change in the folder for another of its files (a busy folder has
+    // them all the time) leaves the wait for this one as it is.
+    const Signature now = Now();
+    if (!fileItself && now == seen_) return;
+    seen_ = now;
     Rewatch();
     if (fileItself) changed_ = true;
     quiet_.start();  // a writer still writing is waited for

@@ -67,6 +67,7 @@ private:
         bool Exists = false;
         std::uintmax_t Size = 0;
         std::int64_t Modified = 0;  // nanoseconds, as the system keeps it
+        std::int64_t Changed = 0;   // of its entry (a rename), milliseconds
         friend bool operator==(const Signature&, const Signature&) = default;
     };
     Signature Now() const;
@@ -96,6 +97,7 @@ private:
     platform::LastingErrorBox errors_;
     QString file_;
     Signature handled_;     // the file as last run or found broken
+    Signature seen_;        // the file at the last change that counted
     bool changed_ = false;  // the file itself has changed since
     bool reading_ = false;
     bool quietDue_ = false;  // the quiet came while the file was read
