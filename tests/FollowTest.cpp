@@ -289,9 +289,13 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     EXPECT_EQ(box->informativeText(),
               "Line 3, column 5: \"y\" is not a number (circle 2, field r)");
 
-    // Deleted, then made again under the name: followed, and the box closes.
+    // Deleted, made again under the name still broken, then written over
+    // (which the folder does not see): followed, and the box closes.
     std::filesystem::remove(path);
     quiet();
+    write("1 circles\n1 0 z\n0 0\n");
+    quiet();
+    EXPECT_EQ(form->Watch->ErrorBox(), box);
     write("1 circles\n1 0 0.5\n0 0\n");
     quiet();
     EXPECT_EQ(form->Watch->ErrorBox(), nullptr);

@@ -109,16 +109,25 @@ FileWatch::Signature FileWatch::Now() const {
     return now;
 }
 
-void FileWatch::Rewatch() {
+void FileWatch::Rewatch(bool anew) {
     // A file replaced by a rename, or deleted, is no longer watched under its
-    // name: the watch starts anew at every change, on whatever the name now
-    // holds, and on the folder that tells when the name comes back.
-    const QStringList watched = watcher_.files() + watcher_.directories();
-    if (!watched.isEmpty()) watcher_.removePaths(watched);
-    if (!watch_->isChecked() || file_.isEmpty() || !platform::QtCanName(file_)) return;
+    // name: its watch starts anew at every change, on whatever the name now
+    // holds. Its folder is watched all along, and tells when the name comes
+    // back.
+    const bool watching = watch_->isChecked() && !file_.isEmpty() && platform::QtCanName(file_);
     const QFileInfo file(file_);
-    if (QFileInfo(file.absolutePath()).isDir()) watcher_.addPath(file.absolutePath());
-    if (file.isFile()) watcher_.addPath(file.absoluteFilePath());
+    const QString folder = file.absolutePath(), name = file.absoluteFilePath();
+    for (const QString& path : watcher_.directories()) {
+        if (!watching || path != folder) watcher_.removePath(path);
+    }
+    for (const QString& path : watcher_.files()) {
+        if (!watching || path != name || anew) watcher_.removePath(path);
+    }
+    if (!watching) return;
+    if (!watcher_.directories().contains(folder) && QFileInfo(folder).isDir()) {
+        watcher_.addPath(folder);
+    }
+    if (!watcher_.files().contains(name) && file.isFile()) watcher_.addPath(name);
 }
 
 void FileWatch::Changed(bool fileItself) {
@@ -128,7 +137,7 @@ void FileWatch::Changed(bool fileItself) {
     const Signature now = Now();
     if (!fileItself && now == seen_) return;
     seen_ = now;
-    Rewatch();
+    Rewatch(true);
     if (fileItself) changed_ = true;
     quiet_.start();  // a writer still writing is waited for
     aWhile_.start();
@@ -171,6 +180,7 @@ void FileWatch::Quiet() {
         quiet_.start();
         return;
     }
+    Rewatch();  // a file made again since, and found broken, is watched all the same
     const Signature now = Now();
     // A folder's change for another of its files; a file deleted, not yet
     // made again.

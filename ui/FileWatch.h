@@ -72,7 +72,9 @@ private:
     };
     Signature Now() const;
 
-    void Rewatch();
+    // Watches the file's folder and, if it is there, the file; `anew`: the
+    // file's watch is made again, for what the name holds now.
+    void Rewatch(bool anew = false);
     void Changed(bool fileItself);
     void Quiet();
     // Quiet for half the time: read through ahead.
