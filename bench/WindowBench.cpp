@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -35,6 +36,8 @@
 #include "plotting/UnderPointer.h"
 #include "ui/AboutUnit.h"
 #include "ui/ColourByAction.h"
+#include "ui/FileWatch.h"
+#include "ui/FinishDrawing.h"
 #include "ui/ViewZoom.h"
 #include "ui/mAIN.h"
 
@@ -207,6 +210,52 @@ void BM_MeshStageFitted(benchmark::State& state) {
     Form1->Zoom->SetFitNewFiles(false);
 }
 BENCHMARK(BM_MeshStageFitted)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// "Reload When Changed" on the 1M-triangle mesh: from the end of a write of
+// the file to the end of its redraw in the window, less the quiet the watch
+// waits for before it reads (reported as a counter, with the whole time).
+void BM_WatchedMeshReload(benchmark::State& state) {
+    const std::string mesh = MillionTriangles();
+    std::string bytes;
+    {
+        std::ifstream in(mesh, std::ios::binary);
+        std::stringstream whole;
+        whole << in.rdbuf();
+        bytes = whole.str();
+    }
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velmora-bench-watched.ini").string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    Form1->SetItemIndex(2);
+    Choose(*Form1, path);
+    Form1->Watch->WatchThisStart();
+    const auto quiet = std::chrono::duration<double>(FileWatch::QuietTime).count();
+    double total = 0;
+    for (auto _ : state) {
+        const std::uint64_t serial = Form1->State().RunSerial;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const auto written = Clock::now();
+        const auto done = [&] {
+            return Form1->State().RunSerial != serial && Form1->State().RunEnded &&
+                   !Form1->Finisher->Action()->isEnabled();
+        };
+        while (!done() && Clock::now() - written < std::chrono::seconds(20)) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - written).count();
+        total += seconds;
+        state.SetIterationTime(seconds - quiet);
+    }
+    Form1->Watch->WatchThisStart(false);
+    std::filesystem::remove(path);
+    state.counters["quiet_ms"] = quiet * 1000;
+    state.counters["whole_ms"] = total * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WatchedMeshReload)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime();
 
 // The limit: parse with from_chars and draw with one QPainter, no window.
 void BM_MeshLimit(benchmark::State& state) {
@@ -902,6 +951,8 @@ int main(int argc, char** argv) {
          "preview_ms_over_frame", false, 0.5},
         {"mesh stage fitted ahead (--fit) / as designed, median times", "BM_MeshStageFitted",
          "BM_MeshStageWindow", "", false, 1.3},
+        {"watched 1M mesh, end of write to end of redraw, less 200 ms quiet / mesh stage",
+         "BM_WatchedMeshReload", "BM_MeshStageWindow", "", false, 1.3},
         {"velmora --render of the mesh to PNG / matplotlib triplot, time", "BM_RenderPngProcess",
          "BM_MatplotlibTriplot", "", false, 0.1},
         {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",

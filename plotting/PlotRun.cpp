@@ -124,6 +124,7 @@ public:
 
     void Execute() {
         s_.RunEnded = false;
+        s_.Stopped = false;
         try {
             if (CircleStage()) MeshStage();
         } catch (...) {
@@ -220,6 +221,7 @@ private:
         if (!MayGoOn()) return false;
         host_.SetRunning(false);
         if (stopped) {
+            s_.Stopped = true;
             s_.InputFile.CloseInput();
             return false;
         }

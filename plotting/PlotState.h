@@ -47,6 +47,8 @@ struct PlotState {
     // Whether that run has ended (done, stopped or failed): what it has not
     // drawn then stays undrawn.
     bool RunEnded = false;
+    // Whether it ended because Stop was pressed during its circles.
+    bool Stopped = false;
     // Drawn again with each element's number written beside it, where it
     // fits (Labels.h).
     bool ShowNumbers = false;

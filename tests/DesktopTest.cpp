@@ -1109,6 +1109,10 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"Show Numbers", "", true});
     items.push_back({"", "", true});
     items.push_back({"Colour By", "", true});
+    items.push_back({"", "", true});
+    items.push_back({"Reload", "F5", drawn});
+    items.push_back({"Reload When Changed", "", true});
+    items.push_back({"Finish Drawing", "Ctrl+Return", false});
     return items;
 }
 

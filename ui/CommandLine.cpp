@@ -29,6 +29,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     const QCommandLineOption fit(QStringLiteral("fit"),
                                  QStringLiteral("Shows each new file fitted to the view, as "
                                                 "\"Fit to Data\" does, from its first circle."));
+    const QCommandLineOption watch(
+        QStringLiteral("watch"),
+        QStringLiteral("Reloads the file whenever it changes, once it has been quiet for 200 ms, "
+                       "as \"Reload When Changed\" does (for this start)."));
     const QCommandLineOption exportData(
         QStringLiteral("export"),
         QStringLiteral("Writes the file's data (circles and mesh, read as a run reads them) to "
@@ -93,6 +97,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(fit);
+    parser.addOption(watch);
     parser.addOption(exportData);
     parser.addOption(pieces);
     parser.addOption(render);
@@ -146,6 +151,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     }
     if (!files.isEmpty()) result.File = files.first();
     result.Fit = parser.isSet(fit);
+    result.Watch = parser.isSet(watch);
     result.Export = parser.isSet(exportData);
     result.Render = parser.isSet(render);
     result.Frames = parser.isSet(frames);
@@ -164,6 +170,9 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                   "standard output."));
     } else if (!result.Frames && parser.isSet(every)) {
         usageError(QStringLiteral("--every goes with --frames."));
+    } else if (result.Watch && (result.Export || result.Render || result.Stats || result.Frames)) {
+        usageError(QStringLiteral("--watch goes with the window, not with --export, --render, "
+                                  "--frames or --stats."));
     } else if (result.Stats && !result.File) {
         usageError(QStringLiteral("--stats needs a file."));
     } else if (!result.Stats && result.Json) {

@@ -12,6 +12,8 @@ struct CommandLine {
     std::optional<QString> File;
     // --fit: every new file starts fitted to the view.
     bool Fit = false;
+    // --watch: "Reload When Changed" on for this start.
+    bool Watch = false;
     // --export FILE -o OUT: FILE's data written to OUT (a .vtu file, a .pvtu
     // index with its pieces, or - for standard output), with no window.
     bool Export = false;

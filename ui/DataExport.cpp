@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 
 #include "PieceExport.h"
 #include "platform/Console.h"
@@ -89,8 +91,27 @@ void DataExport::Export() {
     ExportData(*path, state_, {}, *pieces);
 }
 
+QString DataExport::StoppedNote() const {
+    if (!state_.Stopped) return {};
+    return QStringLiteral("The last run was stopped: %1 of %2 %3, no mesh.")
+        .arg(state_.DrawnCount)
+        .arg(state_.CircleCount)
+        .arg(state_.CircleCount == 1 ? QStringLiteral("circle") : QStringLiteral("circles"));
+}
+
 std::optional<QString> DataExport::RunDialog() {
     QFileDialog dialog(window_, QStringLiteral("Export Data As"));
+    // What a stopped run holds is said below the dialog's fields, in Qt's
+    // own dialog, which has room for it.
+    const QString note = StoppedNote();
+    if (!note.isEmpty()) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+            auto* label = new QLabel(note, &dialog);
+            label->setObjectName(QStringLiteral("stoppedNote"));
+            grid->addWidget(label, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QString whole = QStringLiteral("VTK Unstructured Grid (*.vtu)");
     dialog.setNameFilters({whole, QStringLiteral("VTK Parallel Unstructured Grid (*.pvtu)")});

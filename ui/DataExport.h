@@ -43,6 +43,9 @@ public:
     void UpdateAction();
     // What the last run read, into a file the user names.
     void Export();
+    // Said in the dialog when the last run was stopped, what it holds:
+    // "The last run was stopped: 151 of 400 circles, no mesh."; else empty.
+    QString StoppedNote() const;
 
     // Replaces the dialog that asks where to write, for tests.
     using NameChooser = std::function<std::optional<QString>()>;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/FileNames.h"
 #include "platform/ImageView.h"
@@ -79,6 +80,7 @@ bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& betwe
     file_ = path;
     running_ = true;
     fileExtent_.reset();
+    const bool keep = std::exchange(keepNext_, false);
     plotdata::ViewMapping mapping = state_.View;
     if (fitNewFiles_ || fitEachNewFile_->isChecked()) {
         // The run sets the centre from the circles view as it starts.
@@ -90,13 +92,14 @@ bool ViewZoom::StartFile(const QString& path, const std::function<bool()>& betwe
         if (!extent) return false;
         fileExtent_ = extent;
         mapping.FitTo(*extent, size.width(), size.height(), FitMargin);
-    } else {
+    } else if (!keep) {
         mapping.SetDesigned();
     }
     state_.View.Scale = mapping.Scale;
     state_.View.WorldX = mapping.WorldX;
     state_.View.WorldY = mapping.WorldY;
-    state_.View.PanX = state_.View.PanY = 0;
+    state_.View.PanX = mapping.PanX;
+    state_.View.PanY = mapping.PanY;
     UpdateActions();
     return true;
 }

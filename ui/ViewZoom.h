@@ -47,6 +47,9 @@ public:
     // whole file when new files are to be fitted.
     // False when `between` (asked while a file is read to fit it) said no.
     bool StartFile(const QString& path, const std::function<bool()>& between = {});
+    // The next file started keeps the mapping the views show (a reload),
+    // unless new files are fitted.
+    void KeepNextFile(bool keep) { keepNext_ = keep; }
     // The run of the file started last has ended: Ctrl+F fits what it drew.
     void RunEnded() { running_ = false; }
 
@@ -97,6 +100,7 @@ private:
     QAction* fit_;
     QAction* fitEachNewFile_;
     bool fitNewFiles_ = false;
+    bool keepNext_ = false;
     // The file started last, whether its run may still be reading it, and
     // its whole extent once read ahead.
     QString file_;

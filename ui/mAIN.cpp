@@ -26,6 +26,8 @@
 #include "ColourByAction.h"
 #include "DataExport.h"
 #include "ElementTip.h"
+#include "FileWatch.h"
+#include "FinishDrawing.h"
 #include "GoToAction.h"
 #include "DataHint.h"
 #include "OpenDialog.h"
@@ -100,6 +102,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     BuildControls();
     BuildShortcuts();
     BuildPictureActions();
+    BuildWatch();
 }
 
 TForm1::~TForm1() {
@@ -244,6 +247,26 @@ void TForm1::BuildPictureActions() {
     Pictures->AddMenuActions({Colours->Action()});
 }
 
+void TForm1::BuildWatch() {
+    FileWatch::Window hooks;
+    hooks.Busy = [this] { return runDepth_ > 0; };
+    // The run under way leaves at its next pump point, as one superseded by
+    // a newer run does.
+    hooks.Supersede = [this] { ++state_.RunSerial; };
+    // With no run under way, no file is open and nothing runs.
+    hooks.Settle = [this] {
+        if (runDepth_ > 0) return;
+        state_.InputFile.CloseInput();
+        SetRunning(false);
+        state_.RunEnded = true;
+    };
+    hooks.Reload = [this](bool atOnce) { Reload(atOnce); };
+    hooks.Closing = [this] { return closing_; };
+    Watch = new FileWatch(this, state_, std::move(hooks));
+    Finisher = new FinishDrawing(this);
+    Pictures->AddMenuActions({Watch->ReloadAction(), Watch->WatchAction(), Finisher->Action()});
+}
+
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {
     // The menu key, pressed wherever no control has a menu of its own.
     if (event->reason() == QContextMenuEvent::Keyboard) Pictures->ShowMenuOfShownView();
@@ -353,12 +376,29 @@ void TForm1::ChooseFileSoon(const QString& path) {
         Qt::QueuedConnection);
 }
 
+void TForm1::Reload(bool atOnce) {
+    const QString path = Watch->File();
+    if (path.isEmpty()) return;
+    Zoom->KeepNextFile(true);
+    if (atOnce) Finisher->FinishNextRun();
+    // Taken back when the file does not get as far as its run.
+    struct Once {
+        TForm1& form;
+        ~Once() {
+            form.Zoom->KeepNextFile(false);
+            form.Finisher->Cancel();
+        }
+    } once{*this};
+    ChooseFile(path);
+}
+
 void TForm1::AlignViews() {
     Image2->setGeometry(Image1->geometry());
     Image3->setGeometry(Image1->geometry());
 }
 
 void TForm1::OpenAndRun(const QString& path) {
+    Watch->Follow(path);
     state_.InputFile.OpenInput(platform::SystemName(path));
     openedFile_ = path;
     // Fitting a new file reads it once before the run: the window handles
@@ -455,6 +495,7 @@ void TForm1::ShowCircles() {
         TForm1& form;
         ~RunGuard() {
             --form.runDepth_;
+            form.Finisher->RunEnded();
             form.Exporter->UpdateAction();
             form.ShowProgress(true);  // what the run did after its last frame, too
             form.Zoom->RunEnded();
@@ -467,6 +508,7 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     Hints->FileBegins();
+    Finisher->RunBegins();
     // A run that ends, however it ends, leaves its numbers on what it drew
     // (unless the window is closing); the run's own error is the one reported.
     try {
@@ -528,6 +570,8 @@ void TForm1::ShowBusy(bool busy) {
 }
 
 void TForm1::Wait(int milliseconds) {
+    // Finishing, the circles come at the pace of the pumps.
+    if (Finisher->Finishing()) return;
     platform::Sleep(milliseconds);
     pump_.Waited();
 }

@@ -18,6 +18,8 @@ class BusyWhileReading;
 class ColourByAction;
 class DataExport;
 class ElementTip;
+class FileWatch;
+class FinishDrawing;
 class GoToAction;
 class DataHint;
 class OpenDialog;
@@ -75,6 +77,10 @@ public:
     ShowNumbers* Numbers;
     // "Colour By" in the views' menu.
     ColourByAction* Colours;
+    // "Reload" (F5) and "Reload When Changed".
+    FileWatch* Watch;
+    // "Finish Drawing" (Ctrl+Enter): the rest of a run without its waits.
+    FinishDrawing* Finisher;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
@@ -97,6 +103,9 @@ public:
     void ChooseFile(const QString& path);
     // The same, once the events now pending have been handled.
     void ChooseFileSoon(const QString& path);
+    // Runs the file chosen last again, as if chosen, with the view kept
+    // (unless new files are fitted); `atOnce` draws it without waits.
+    void Reload(bool atOnce = false);
 
     // Handlers.
     void FormShow();
@@ -140,6 +149,7 @@ private:
     void BuildShortcuts();
     void BuildPictureActions();
     void AlignViews();
+    void BuildWatch();
     // Opens the input file and runs it.
     void OpenAndRun(const QString& path);
     // Asked between the parts of a file read ahead of its run: shows the

@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "DataExport.h"
 #include "DataStatistics.h"
+#include "FileWatch.h"
 #include "Frames.h"
 #include "OpenDialog.h"
 #include "Render.h"
@@ -78,6 +79,7 @@ int RunProgram(int argc, char* argv[]) {
            qUtf8Printable(Form1->OpenDialog1->Folder()),
            qUtf8Printable(platform::ErrorBoxTitle(QCoreApplication::applicationFilePath())));
     Form1->Zoom->SetFitNewFiles(command.Fit);
+    if (command.Watch) Form1->Watch->WatchThisStart();
     // A file from the command line or from the desktop runs as if chosen.
     if (command.File) Form1->ChooseFileSoon(*command.File);
     app.SetFileOpener([](const QString& path) {
