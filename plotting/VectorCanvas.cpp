@@ -1,7 +1,9 @@
 #include "VectorCanvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 #include <utility>
@@ -28,6 +30,26 @@ std::string Number(double v) {
     if (end - text == 2 && text[0] == '-' && text[1] == '0') return "0";  // no "-0"
     return std::string(text, end);
 }
+
+// A coordinate of the true geometry: the shortest plain decimal that reads
+// back as the same double (to_chars in fixed form), never an exponent; no
+// "-0". The largest doubles take some 310 digits, the smallest some 340.
+void AppendExact(std::string& text, double v) {
+    char digits[512];
+    const auto [end, error] =
+        std::to_chars(digits, digits + sizeof digits, v + 0.0, std::chars_format::fixed);
+    text.append(digits, error == std::errc() ? end : digits);
+}
+
+std::string Exact(double v) {
+    std::string text;
+    AppendExact(text, v);
+    return text;
+}
+
+// How far beyond the view a true line is still drawn before it is cut:
+// past the pen's width, so that the cut never shows.
+constexpr double CutMargin = 2;
 
 template <typename Integer>
 void AppendInteger(std::string& text, Integer v, int width = 0) {
@@ -91,6 +113,56 @@ bool VectorCanvas::FirstTime(const std::array<std::int64_t, 4>& edge) {
     return FirstTimePacked(key + 1);  // never 0, which marks an empty place
 }
 
+bool VectorCanvas::FirstTrueTime(const TrueEdge& edge) {
+    const auto place = [](const TrueEdge& e, std::size_t size) {
+        std::uint64_t h = 0;
+        for (const double v : e) {
+            h = (h ^ std::bit_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15u;
+            h ^= h >> 29;
+        }
+        return static_cast<std::size_t>(h) & (size - 1);
+    };
+    constexpr TrueEdge Empty{};
+    const double x = std::floor(edge[0]), y = std::floor(edge[1]);
+    if (x >= 0 && x < width_ && y >= 0 && y < height_ &&
+        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) <= MaxPixels) {
+        if (!trueEnds_) {
+            trueEnds_ = Zeroed<TrueEdge>(static_cast<std::size_t>(width_) *
+                                         static_cast<std::size_t>(height_) * EndsPerPixel);
+        }
+        TrueEdge* slot =
+            trueEnds_.get() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                               static_cast<std::size_t>(x)) *
+                                  EndsPerPixel;
+        for (std::size_t k = 0; k < EndsPerPixel; ++k) {
+            if (slot[k] == edge) return false;
+            if (slot[k] == Empty) {
+                slot[k] = edge;
+                return true;
+            }
+        }
+        // A crowded pixel: its other lines are kept below.
+    }
+    if (4 * (trueCount_ + 1) > 3 * trueSize_) {
+        const std::size_t oldSize =
+            std::exchange(trueSize_, std::max<std::size_t>(1 << 12, trueSize_ * 2));
+        ZeroedBlock<TrueEdge> old = std::exchange(trueEdges_, Zeroed<TrueEdge>(trueSize_));
+        for (std::size_t j = 0; j < oldSize; ++j) {
+            if (old[j] == Empty) continue;
+            std::size_t i = place(old[j], trueSize_);
+            while (trueEdges_[i] != Empty) i = (i + 1) & (trueSize_ - 1);
+            trueEdges_[i] = old[j];
+        }
+    }
+    std::size_t i = place(edge, trueSize_);
+    for (; trueEdges_[i] != Empty; i = (i + 1) & (trueSize_ - 1)) {
+        if (trueEdges_[i] == edge) return false;
+    }
+    trueEdges_[i] = edge;
+    ++trueCount_;
+    return true;
+}
+
 bool VectorCanvas::FirstTimePacked(std::uint64_t key) {
     const auto place = [](std::uint64_t k, std::size_t size) {
         return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15u) >> 20) & (size - 1);
@@ -117,8 +189,9 @@ bool VectorCanvas::FirstTimePacked(std::uint64_t key) {
 }
 
 VectorCanvas::VectorCanvas(Format format, std::int32_t width, std::int32_t height,
-                           const ByteSink& write, bool numbers)
+                           const ByteSink& write, bool numbers, Geometry geometry)
     : format_(format), width_(width), height_(height), write_(write), numbers_(numbers) {
+    SetTakesTrueGeometry(geometry == Geometry::True);
     // The ends beside each pixel: 8 bytes a pixel, of the part the lines reach.
     if (width > 0 && height > 0 &&
         static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= MaxPixels) {
@@ -204,48 +277,87 @@ void VectorCanvas::Shape(bool ellipse, double x1, double y1, double x2, double y
     // The pen's unit inside the edge: the outline runs half a unit in.
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = (right - left) / 2 - 0.5, ry = (bottom - top) / 2 - 0.5;
+    if (ellipse) {
+        WriteEllipse(cx, cy, rx, ry, Number);
+        return;
+    }
     if (format_ == Format::Svg) {
         const std::string fillColour = fill ? Colour(brush_, false) : std::string("none");
-        const std::string penColour = Colour(pen_, true);
-        if (ellipse) {
-            Put("<ellipse cx=\"", Number(cx), "\" cy=\"", Number(cy), "\" rx=\"", Number(rx),
-                "\" ry=\"", Number(ry));
-        } else {
-            Put("<rect x=\"", Number(left + 0.5), "\" y=\"", Number(top + 0.5), "\" width=\"",
-                Number(rx * 2), "\" height=\"", Number(ry * 2));
-        }
-        Put("\" fill=\"", fillColour, "\" stroke=\"", penColour, "\"/>\n");
+        Put("<rect x=\"", Number(left + 0.5), "\" y=\"", Number(top + 0.5), "\" width=\"",
+            Number(rx * 2), "\" height=\"", Number(ry * 2), "\" fill=\"", fillColour,
+            "\" stroke=\"", Colour(pen_, true), "\"/>\n");
         return;
     }
     std::string path = Colour(pen_, true);
     if (fill) path += Colour(brush_, false);
-    if (ellipse) {
-        // Four Bezier arcs, as close to the ellipse as a renderer draws it.
-        constexpr double K = 0.5522847498307936;
-        const auto p = [&path](double x, double y) {
-            path += Number(x);
-            path += ' ';
-            path += Number(y);
-            path += ' ';
-        };
-        p(cx + rx, cy);
-        path += "m ";
-        p(cx + rx, cy + K * ry), p(cx + K * rx, cy + ry), p(cx, cy + ry);
-        path += "c ";
-        p(cx - K * rx, cy + ry), p(cx - rx, cy + K * ry), p(cx - rx, cy);
-        path += "c ";
-        p(cx - rx, cy - K * ry), p(cx - K * rx, cy - ry), p(cx, cy - ry);
-        path += "c ";
-        p(cx + K * rx, cy - ry), p(cx + rx, cy - K * ry), p(cx + rx, cy);
-        path += "c h ";
-    } else {
-        for (const double v : {left + 0.5, top + 0.5, rx * 2, ry * 2}) {
-            path += Number(v);
-            path += ' ';
-        }
-        path += "re ";
+    for (const double v : {left + 0.5, top + 0.5, rx * 2, ry * 2}) {
+        path += Number(v);
+        path += ' ';
     }
+    path += "re ";
     Put(path, fill ? "B\n" : "S\n");
+}
+
+template <typename Writer>
+void VectorCanvas::WriteEllipse(double cx, double cy, double rx, double ry, const Writer& number) {
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    if (format_ == Format::Svg) {
+        const std::string fillColour = fill ? Colour(brush_, false) : std::string("none");
+        Put("<ellipse cx=\"", number(cx), "\" cy=\"", number(cy), "\" rx=\"", number(rx),
+            "\" ry=\"", number(ry), "\" fill=\"", fillColour, "\" stroke=\"", Colour(pen_, true),
+            "\"/>\n");
+        return;
+    }
+    std::string path = Colour(pen_, true);
+    if (fill) path += Colour(brush_, false);
+    // Four Bezier arcs, as close to the ellipse as a renderer draws it.
+    constexpr double K = 0.5522847498307936;
+    const auto p = [&](double x, double y) {
+        path += number(x);
+        path += ' ';
+        path += number(y);
+        path += ' ';
+    };
+    p(cx + rx, cy);
+    path += "m ";
+    p(cx + rx, cy + K * ry), p(cx + K * rx, cy + ry), p(cx, cy + ry);
+    path += "c ";
+    p(cx - K * rx, cy + ry), p(cx - rx, cy + K * ry), p(cx - rx, cy);
+    path += "c ";
+    p(cx - rx, cy - K * ry), p(cx - K * rx, cy - ry), p(cx, cy - ry);
+    path += "c ";
+    p(cx + K * rx, cy - ry), p(cx + rx, cy - K * ry), p(cx + rx, cy);
+    path += "c h ";
+    Put(path, fill ? "B\n" : "S\n");
+}
+
+void VectorCanvas::TrueCircle(double x, double y, double r) {
+    EndLines();
+    r = std::fabs(r);
+    const double width = width_, height = height_;
+    // Nothing of it in the view (nor a number): not written.
+    if (!(x + r > -1 && x - r < width + 1 && y + r > -1 && y - r < height + 1)) return;
+    // A disc whose rim lies wholly beyond the view shows as its fill alone:
+    // written so, which keeps the numbers of a view zoomed far into it small.
+    const double farX = std::max(std::fabs(x), std::fabs(x - width));
+    const double farY = std::max(std::fabs(y), std::fabs(y - height));
+    if (std::hypot(farX, farY) < r - CutMargin) {
+        if (brushStyle_ != BrushStyle::Solid) return;
+        const std::string w = std::to_string(width_), h = std::to_string(height_);
+        if (format_ == Format::Svg) {
+            Put("<rect x=\"0\" y=\"0\" width=\"", w, "\" height=\"", h, "\" fill=\"",
+                Colour(brush_, false), "\"/>\n");
+        } else {
+            Put(Colour(brush_, false), "0 0 ", w, " ", h, " re f\n");
+        }
+        return;
+    }
+    const double rx = std::max(r - 0.5, 0.0);
+    if (!std::isfinite(x - rx) || !std::isfinite(x + rx) || !std::isfinite(y - rx) ||
+        !std::isfinite(y + rx)) {
+        return;  // beyond what doubles hold: no renderer could draw it
+    }
+    WriteEllipse(x, y, rx, rx, Exact);
 }
 
 void VectorCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
@@ -278,18 +390,14 @@ void VectorCanvas::WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, s
     penY_ = y1;
 }
 
-void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-    if (x0 == x1 && y0 == y1) return;
-    std::array<std::int64_t, 4> edge{x0, y0, x1, y1};
-    if (std::make_pair(x1, y1) < std::make_pair(x0, y0)) edge = {x1, y1, x0, y0};
-    if (!FirstTime(edge)) return;  // written already
+void VectorCanvas::BeginLine() {
     if (inLines_ && (linesColour_ != pen_ || linesInElement_ >= SegmentsPerElement)) EndLines();
     if (!inLines_) {
         inLines_ = true;
         linesColour_ = pen_;
         linesInElement_ = 0;
-        // Lines join the centres of their end pixels: whole coordinates,
-        // half a unit on.
+        // Lines join the centres of the pixels their ends round to: the
+        // positions half a unit on.
         if (format_ == Format::Svg) {
             Put("<path transform=\"translate(.5 .5)\" fill=\"none\" stroke=\"", Colour(pen_, true),
                 "\" d=\"");
@@ -298,6 +406,14 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
         }
     }
     ++linesInElement_;
+}
+
+void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    if (x0 == x1 && y0 == y1) return;
+    std::array<std::int64_t, 4> edge{x0, y0, x1, y1};
+    if (std::make_pair(x1, y1) < std::make_pair(x0, y0)) edge = {x1, y1, x0, y0};
+    if (!FirstTime(edge)) return;  // written already
+    BeginLine();
     std::string& line = line_;
     line.clear();
     const auto number = [&line](std::int64_t v) {
@@ -321,6 +437,84 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
         line += "m ";
         for (const int k : {2, 3}) {
             number(edge[k]);
+            line += ' ';
+        }
+        line += "l ";
+    }
+    Put(line);
+}
+
+namespace {
+
+// The part of the line from (x0, y0) on towards (x1, y1) that lies in the
+// box: false when none does; else `exit`, where it leaves the box (1 for the
+// far end itself).
+bool PartInBox(double x0, double y0, double x1, double y1, const double (&box)[4], double& exit) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    double enter = 0;
+    exit = 1;
+    const auto clip = [&](double p, double q) {
+        if (p == 0) return q >= 0;
+        const double t = q / p;
+        if (p < 0) {
+            enter = std::max(enter, t);
+        } else {
+            exit = std::min(exit, t);
+        }
+        return enter <= exit;
+    };
+    return clip(-dx, x0 - box[0]) && clip(dx, box[2] - x0) && clip(-dy, y0 - box[1]) &&
+           clip(dy, box[3] - y0);
+}
+
+}  // namespace
+
+void VectorCanvas::TrueLine(double x0, double y0, double x1, double y1) {
+    TrueEdge edge{x0 + 0.0, y0 + 0.0, x1 + 0.0, y1 + 0.0};
+    if (edge[0] == edge[2] && edge[1] == edge[3]) return;
+    if (std::make_pair(edge[2], edge[3]) < std::make_pair(edge[0], edge[1])) {
+        edge = {edge[2], edge[3], edge[0], edge[1]};
+    }
+    if (!std::isfinite(edge[2] - edge[0]) || !std::isfinite(edge[3] - edge[1])) return;
+    // Cut where it leaves the view with some room, each end worked out from
+    // the other, so that an end in the view keeps its digits whatever lies
+    // beyond the other.
+    const double box[4] = {-CutMargin, -CutMargin, width_ + CutMargin, height_ + CutMargin};
+    double toEnd = 1, toStart = 1;
+    if (!PartInBox(edge[0], edge[1], edge[2], edge[3], box, toEnd) ||
+        !PartInBox(edge[2], edge[3], edge[0], edge[1], box, toStart)) {
+        return;
+    }
+    if (!FirstTrueTime(edge)) return;  // written already
+    double ends[4] = {edge[0], edge[1], edge[2], edge[3]};
+    if (toEnd < 1) {
+        ends[2] = edge[0] + toEnd * (edge[2] - edge[0]);
+        ends[3] = edge[1] + toEnd * (edge[3] - edge[1]);
+    }
+    if (toStart < 1) {
+        ends[0] = edge[2] + toStart * (edge[0] - edge[2]);
+        ends[1] = edge[3] + toStart * (edge[1] - edge[3]);
+    }
+    BeginLine();
+    std::string& line = line_;
+    line.clear();
+    if (format_ == Format::Svg) {
+        line += 'M';
+        AppendExact(line, ends[0]);
+        line += ' ';
+        AppendExact(line, ends[1]);
+        line += 'L';
+        AppendExact(line, ends[2]);
+        line += ' ';
+        AppendExact(line, ends[3]);
+    } else {
+        for (const int k : {0, 1}) {
+            AppendExact(line, ends[k]);
+            line += ' ';
+        }
+        line += "m ";
+        for (const int k : {2, 3}) {
+            AppendExact(line, ends[k]);
             line += ' ';
         }
         line += "l ";
@@ -406,6 +600,9 @@ void VectorCanvas::Finish() {
     packed_.reset();
     packedSize_ = packedCount_ = 0;
     wide_ = {};
+    trueEnds_.reset();
+    trueEdges_.reset();
+    trueSize_ = trueCount_ = 0;
     if (format_ == Format::Svg) {
         Put("</svg>\n");
     } else {

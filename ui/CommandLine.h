@@ -22,6 +22,7 @@ struct CommandLine {
     int RenderWidth = 689, RenderHeight = 657;
     double RenderScale = 1;
     bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
+    bool RenderPixelGeometry = false;  // --pixel-geometry: SVG and PDF in the screen's pixels
     QString ExportTo;  // OUT of --export and --render
     // --stats FILE: FILE's statistics on standard output, with no window;
     // --json: as one JSON object.
