@@ -50,6 +50,9 @@ std::string Exact(double v) {
 // How far beyond the view a true line is still drawn before it is cut:
 // past the pen's width, so that the cut never shows.
 constexpr double CutMargin = 2;
+// Circles of a radius beyond this many units are written as their part in
+// the view (WriteLargeCircle).
+constexpr double LargeRadius = 1 << 16;
 
 template <typename Integer>
 void AppendInteger(std::string& text, Integer v, int width = 0) {
@@ -353,11 +356,125 @@ void VectorCanvas::TrueCircle(double x, double y, double r) {
         return;
     }
     const double rx = std::max(r - 0.5, 0.0);
+    if (rx > LargeRadius && WriteLargeCircle(x, y, rx)) return;
     if (!std::isfinite(x - rx) || !std::isfinite(x + rx) || !std::isfinite(y - rx) ||
         !std::isfinite(y + rx)) {
         return;  // beyond what doubles hold: no renderer could draw it
     }
     WriteEllipse(x, y, rx, rx, Exact);
+}
+
+// A circle far larger than the view, of which only a nearly straight piece
+// shows: renderers draw its four arcs in too few steps (a rim off by many
+// pixels) or in fixed point that overflows. Written instead as what lies in
+// the view's box: the part of the disc there, filled, and its arcs there,
+// each one cubic Bezier curve (over so small an angle exact to far below a
+// pixel), all in numbers near the view. False when the crossings found do
+// not close up (a rim that grazes the box): the whole circle is written then.
+bool VectorCanvas::WriteLargeCircle(double cx, double cy, double r) {
+    struct Point {
+        double X, Y;
+    };
+    const double left = -CutMargin, top = -CutMargin;
+    const double right = width_ + CutMargin, bottom = height_ + CutMargin;
+    const Point corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    const auto inside = [&](Point p) { return std::hypot(p.X - cx, p.Y - cy) < r; };
+    // The box's outline round from its top left corner, with the rim's
+    // crossings in their order on it; after an exit the outline is outside.
+    struct Vertex {
+        Point At;
+        bool Crossing, Exit;
+    };
+    std::vector<Vertex> outline;
+    bool in = inside(corners[0]);
+    for (int side = 0; side < 4; ++side) {
+        const Point from = corners[side], to = corners[(side + 1) % 4];
+        if (in) outline.push_back({from, false, false});
+        // Where the side's line meets the circle: along it by t from `from`.
+        const bool across = from.Y == to.Y;
+        const double d =
+            across ? from.Y - cy : from.X - cx;  // distance of the line from the centre
+        const double along = across ? from.X - cx : from.Y - cy;
+        const double direction = across ? (to.X - from.X) : (to.Y - from.Y);
+        const double length = std::fabs(direction);
+        const double gap = r - std::fabs(d);
+        std::vector<double> ts;
+        if (gap > 0) {
+            const double h = std::sqrt(gap * (r + std::fabs(d)));
+            for (const double offset : {-h, h}) {
+                const double t = (offset - along) / (direction / length);
+                if (t > 0 && t < length) ts.push_back(t);
+            }
+        }
+        std::sort(ts.begin(), ts.end());
+        for (const double t : ts) {
+            const double step = t * (direction / length);
+            const Point p = across ? Point{from.X + step, from.Y} : Point{from.X, from.Y + step};
+            in = !in;
+            outline.push_back({p, true, !in});
+        }
+        if (in != inside(to)) return false;
+    }
+    if (outline.empty()) return true;  // the box lies outside the disc
+    const bool fill = brushStyle_ == BrushStyle::Solid;
+    // The arc from p to q, the short way: its two control points.
+    const auto arc = [&](Point p, Point q) {
+        const double chord = std::hypot(q.X - p.X, q.Y - p.Y);
+        const double angle = 2 * std::asin(std::min(1.0, chord / (2 * r)));
+        const double k = 4.0 / 3 * std::tan(angle / 4) * r;
+        const auto tangent = [&](Point at) {
+            const double ux = (at.X - cx) / r, uy = (at.Y - cy) / r;
+            const double sense = (-uy * (q.X - p.X) + ux * (q.Y - p.Y)) >= 0 ? 1 : -1;
+            return Point{-uy * sense, ux * sense};
+        };
+        const Point tp = tangent(p), tq = tangent(q);
+        return std::array<Point, 2>{Point{p.X + k * tp.X, p.Y + k * tp.Y},
+                                    Point{q.X - k * tq.X, q.Y - k * tq.Y}};
+    };
+    const bool svg = format_ == Format::Svg;
+    const auto point = [&](std::string& text, Point p) {
+        AppendExact(text, p.X);
+        text += ' ';
+        AppendExact(text, p.Y);
+        text += ' ';
+    };
+    std::string region, rim;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const Vertex& v = outline[i];
+        const Vertex& next = outline[(i + 1) % outline.size()];
+        if (i == 0) {
+            if (svg) region += 'M';
+            point(region, v.At);
+            if (!svg) region += "m ";
+        }
+        if (v.Exit) {
+            const std::array<Point, 2> controls = arc(v.At, next.At);
+            for (std::string* text : {&region, &rim}) {
+                if (text == &rim) {
+                    if (svg) rim += 'M';
+                    point(rim, v.At);
+                    if (!svg) rim += "m ";
+                }
+                if (svg) *text += 'C';
+                point(*text, controls[0]);
+                point(*text, controls[1]);
+                point(*text, next.At);
+                if (!svg) *text += "c ";
+            }
+        } else if (i + 1 < outline.size()) {
+            if (svg) region += 'L';
+            point(region, next.At);
+            if (!svg) region += "l ";
+        }
+    }
+    if (svg) {
+        if (fill) Put("<path d=\"", region, "Z\" fill=\"", Colour(brush_, false), "\"/>\n");
+        Put("<path d=\"", rim, "\" fill=\"none\" stroke=\"", Colour(pen_, true), "\"/>\n");
+    } else {
+        if (fill) Put(Colour(brush_, false), region, "h f\n");
+        Put(Colour(pen_, true), rim, "S\n");
+    }
+    return true;
 }
 
 void VectorCanvas::Rectangle(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {

@@ -67,6 +67,7 @@ private:
     void Shape(bool ellipse, double x1, double y1, double x2, double y2);
     template <typename Writer>
     void WriteEllipse(double cx, double cy, double rx, double ry, const Writer& number);
+    bool WriteLargeCircle(double cx, double cy, double r);
     void BeginLine();
     void Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     std::string Colour(TColor color, bool stroke) const;

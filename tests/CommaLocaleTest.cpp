@@ -163,6 +163,8 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         {{"--render", hexagonal, "--view", "mesh", "--fit"}, "fitted.pdf"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.svg"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--numbers"}, "numbers.pdf"},
+        {{"--render", hexagonal, "--view", "circles", "--fit", "--pixel-geometry"}, "pixels.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--pixel-geometry"}, "pixels.pdf"},
         {{"--export", hexagonal}, "plain.vtu"},
         {{"--export", hexagonal}, "=qt.vtu"},
     };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <regex>
@@ -9,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "plotting/FileRead.h"
+#include "plotting/Redraw.h"
 #include "plotting/VectorCanvas.h"
 
 namespace {
@@ -131,6 +136,255 @@ TEST(VectorCanvasTest, NumbersArePlainDecimalsAtAnyDistance) {
             EXPECT_NE(document.find("15000000300.5 100.5 m "), std::string::npos);
             EXPECT_NE(document.find("1099511627782.5 0 m "), std::string::npos);
             EXPECT_NE(document.find("1.000000 0.000000 0.000000 RG"), std::string::npos);
+        }
+    }
+}
+
+// What a picture of true geometry holds, read back: its circles (centre and
+// radius), the lines of its paths and its views' fills (a disc round the
+// whole view), in order.
+struct TrueShapes {
+    std::vector<std::array<double, 3>> Circles;
+    std::vector<std::array<double, 4>> Lines;
+    int Fills = 0;
+};
+
+// A plain decimal, the whole token: no exponent, no locale.
+double PlainNumber(const std::string& token) {
+    static const std::regex plain(R"(-?[0-9]+(\.[0-9]+)?)");
+    EXPECT_TRUE(std::regex_match(token, plain)) << token;
+    double v = 0;
+    std::from_chars(token.data(), token.data() + token.size(), v);
+    return v;
+}
+
+TrueShapes ReadSvg(const std::string& svg) {
+    TrueShapes shapes;
+    const std::regex ellipse(R"re(<ellipse cx="([^"]*)" cy="([^"]*)" rx="([^"]*)" ry="([^"]*)")re");
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), ellipse);
+         m != std::sregex_iterator(); ++m) {
+        EXPECT_EQ((*m)[3], (*m)[4]);
+        shapes.Circles.push_back(
+            {PlainNumber((*m)[1]), PlainNumber((*m)[2]), PlainNumber((*m)[3]) + 0.5});
+    }
+    // The axis from pixel to pixel ('l', relative), the true lines from end
+    // to end ('L').
+    const std::regex line(R"(M([-0-9.]+) ([-0-9.]+)([Ll])([-0-9.]+) ([-0-9.]+))");
+    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line); m != std::sregex_iterator();
+         ++m) {
+        const double x = PlainNumber((*m)[1]), y = PlainNumber((*m)[2]);
+        const double origin = (*m)[3] == "l" ? 1 : 0;
+        shapes.Lines.push_back(
+            {x, y, origin * x + PlainNumber((*m)[4]), origin * y + PlainNumber((*m)[5])});
+    }
+    const std::string fill = R"(<rect x="0" y="0" width=")";
+    for (std::size_t at = svg.find(fill); at != std::string::npos; at = svg.find(fill, at + 1)) {
+        ++shapes.Fills;
+    }
+    return shapes;
+}
+
+// The page's own content stream, uncompressed, token by token: a circle is
+// "x y m" and four "c", whose first end is (cx, cy + r).
+TrueShapes ReadPdf(const std::string& pdf) {
+    TrueShapes shapes;
+    std::istringstream content(pdf.substr(pdf.find("stream\n") + 7));
+    std::vector<std::string> operands;
+    std::vector<double> path;
+    std::string token;
+    while (content >> token && token != "endstream") {
+        if (std::isdigit(static_cast<unsigned char>(token.back())) != 0) {
+            operands.push_back(token);
+            continue;
+        }
+        if (token == "m" || token == "l" || token == "c") {
+            if (token == "m") path.clear();
+            for (const std::string& o : operands) path.push_back(PlainNumber(o));
+            if (token == "l" && path.size() == 4) {
+                shapes.Lines.push_back({path[0], path[1], path[2], path[3]});
+            }
+            if (token == "c" && path.size() == 8) {
+                shapes.Circles.push_back({path[6], path[1], path[0] - path[6] + 0.5});
+            }
+        }
+        operands.clear();
+    }
+    const std::regex fill(R"(rg 0 0 [0-9]+ [0-9]+ re f)");
+    shapes.Fills = static_cast<int>(
+        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), fill), std::sregex_iterator()));
+    return shapes;
+}
+
+// Within 1e-9 of the value's size (or of a unit near 0).
+void ExpectNear(double written, double expected) {
+    EXPECT_LE(std::fabs(written - expected), 1e-9 * std::max(1.0, std::fabs(expected)))
+        << written << " against " << expected;
+}
+
+// SVG and PDF pictures in their true geometry: every circle and every mesh
+// line at the world values mapped by the view in doubles (the same scaled
+// offset and whole centre the pixels round), read back from the files, at
+// the designed view, zoomed in eight times about a node, fitted and panned,
+// and as far in as the views go; each mesh edge once; nothing wholly outside
+// the view. Ends in the view read back exactly; a line leaving it is cut on
+// its way, at the edge of the view's box.
+TEST(VectorCanvasTest, TrueGeometryIsTheMappingUnrounded) {
+    using Format = plotting::VectorCanvas::Format;
+    constexpr std::int32_t Width = 689, Height = 657;
+    const std::string two = VELMORA_EXAMPLES "/two-circles.ini";
+    const std::string hexagonal = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    enum class Mapping { Designed, EightAboutANode, FittedAndPanned, Deepest };
+    const struct {
+        const char* name;
+        std::string file;
+        Mapping mapping;
+    } cases[] = {
+        {"two circles, designed", two, Mapping::Designed},
+        {"hexagonal, designed", hexagonal, Mapping::Designed},
+        {"hexagonal, 8x about a node", hexagonal, Mapping::EightAboutANode},
+        {"hexagonal, fitted and panned", hexagonal, Mapping::FittedAndPanned},
+        {"hexagonal, as far in as it goes", hexagonal, Mapping::Deepest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plotting::PlotState state;
+        plotting::ReadAsARun(c.file, state, Width, Height);
+        plotdata::ViewMapping& view = state.View;
+        const plotting::WorldNode node = state.Nodes[state.Nodes.size() / 2];
+        // About the node, which stays where it lies, between pixels.
+        const auto zoomAbout = [&](double factor) {
+            const plotdata::TruePoint at = view.TruePointToView(node.X, node.Y);
+            view.ZoomAbout(factor, at.X, at.Y);
+        };
+        switch (c.mapping) {
+            case Mapping::Designed:
+                break;
+            case Mapping::EightAboutANode:
+                zoomAbout(8);
+                break;
+            case Mapping::FittedAndPanned:
+                view.FitTo(plotting::DrawnExtent(state), Width, Height, 10);
+                view.Pan(13, -7);
+                break;
+            case Mapping::Deepest:
+                zoomAbout(1e13);
+                ASSERT_EQ(view.Scale, plotdata::MaxScale);
+                break;
+        }
+        const auto mapX = [&](double x) {
+            return (x - view.WorldX) * view.Scale + static_cast<double>(view.CenterX + view.PanX);
+        };
+        const auto mapY = [&](double y) {
+            return static_cast<double>(view.CenterY + view.PanY) - (y - view.WorldY) * view.Scale;
+        };
+        // A box round the view that a shape reaches.
+        const auto reaches = [&](double left, double top, double right, double bottom) {
+            return right > -1 && left < Width + 1 && bottom > -1 && top < Height + 1;
+        };
+        for (const Format format : {Format::Svg, Format::Pdf}) {
+            SCOPED_TRACE(format == Format::Svg ? "SVG" : "PDF");
+            std::string document;
+            const plotting::ByteSink write = [&](const char* data, std::size_t size) {
+                document.append(data, size);
+            };
+            std::array<TrueShapes, 3> read;
+            for (int v = 0; v < 3; ++v) {
+                document.clear();
+                plotting::VectorCanvas canvas(format, Width, Height, write, false,
+                                              plotting::VectorCanvas::Geometry::True);
+                plotting::DrawAgain(state, v, canvas);
+                canvas.Finish();
+                read[static_cast<std::size_t>(v)] =
+                    format == Format::Svg ? ReadSvg(document) : ReadPdf(document);
+            }
+            // Circles, and their centres' marks, in the order drawn; the
+            // last one again with its dark rim.
+            std::vector<std::array<double, 3>> circles, marks;
+            int fills = 0;
+            bool lastWritten = false;
+            for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+                const plotting::Circle& circle = state.Circles[i];
+                const double x = mapX(circle.X), y = mapY(circle.Y), r = circle.R * view.Scale;
+                if (reaches(x - 2, y - 2, x + 2, y + 2)) marks.push_back({x, y, 2});
+                lastWritten = false;
+                if (std::hypot(std::max(x, Width - x), std::max(y, Height - y)) < r - 2) {
+                    ++fills;
+                } else if (reaches(x - r, y - r, x + r, y + r)) {
+                    circles.push_back({x, y, r});
+                    lastWritten = true;
+                }
+            }
+            if (lastWritten) circles.push_back(circles.back());
+            const auto expectCircles = [](const std::vector<std::array<double, 3>>& written,
+                                          const std::vector<std::array<double, 3>>& expected) {
+                ASSERT_EQ(written.size(), expected.size());
+                for (std::size_t i = 0; i < written.size(); ++i) {
+                    for (std::size_t k = 0; k < 3; ++k) ExpectNear(written[i][k], expected[i][k]);
+                }
+            };
+            expectCircles(read[0].Circles, circles);
+            expectCircles(read[1].Circles, marks);
+            EXPECT_EQ(read[0].Fills, fills);
+            // The axis alone, on whole pixels, among the circles' lines.
+            ASSERT_EQ(read[0].Lines.size(), 1u);
+            EXPECT_EQ(read[0].Lines[0][1], view.PointToView(view.WorldX, 0).Y);
+            // The mesh's edges that reach the view, each once.
+            std::set<std::array<double, 4>> edges;
+            for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
+                const plotting::TriangleRow& t = state.Triangles[i];
+                for (int k = 0; k < 3; ++k) {
+                    const plotting::WorldNode& a = state.Nodes[t[k] - 1];
+                    const plotting::WorldNode& b = state.Nodes[t[(k + 1) % 3] - 1];
+                    std::array<double, 4> e{mapX(a.X), mapY(a.Y), mapX(b.X), mapY(b.Y)};
+                    if (std::make_pair(e[2], e[3]) < std::make_pair(e[0], e[1])) {
+                        e = {e[2], e[3], e[0], e[1]};
+                    }
+                    // Reaches the view's box when its box does and the box's
+                    // corners lie on both sides of it.
+                    const double box[4] = {-2, -2, Width + 2.0, Height + 2.0};
+                    if (std::max(e[0], e[2]) < box[0] || std::min(e[0], e[2]) > box[2] ||
+                        std::max(e[1], e[3]) < box[1] || std::min(e[1], e[3]) > box[3]) {
+                        continue;
+                    }
+                    int sides = 0;
+                    for (const double cx : {box[0], box[2]}) {
+                        for (const double cy : {box[1], box[3]}) {
+                            const double cross =
+                                (e[2] - e[0]) * (cy - e[1]) - (e[3] - e[1]) * (cx - e[0]);
+                            sides |= cross > 0 ? 1 : cross < 0 ? 2 : 3;
+                        }
+                    }
+                    if (sides == 3) edges.insert(e);
+                }
+            }
+            const std::vector<std::array<double, 4>>& lines = read[2].Lines;
+            EXPECT_EQ(lines.size(), edges.size());
+            std::set<std::array<double, 4>> found;
+            const auto onBox = [&](double x, double y) {
+                return std::fabs(x + 2) < 1e-6 || std::fabs(x - Width - 2) < 1e-6 ||
+                       std::fabs(y + 2) < 1e-6 || std::fabs(y - Height - 2) < 1e-6;
+            };
+            for (const std::array<double, 4>& line : lines) {
+                // Its edge: the one whose ends it has, or along which it runs.
+                const auto along = [&](const std::array<double, 4>& e) {
+                    const double length = std::hypot(e[2] - e[0], e[3] - e[1]);
+                    for (const int k : {0, 2}) {
+                        const double x = line[static_cast<std::size_t>(k)];
+                        const double y = line[static_cast<std::size_t>(k) + 1];
+                        const double off =
+                            ((e[2] - e[0]) * (y - e[1]) - (e[3] - e[1]) * (x - e[0])) / length;
+                        if (std::fabs(off) > 1e-6) return false;
+                        const bool end = x == e[static_cast<std::size_t>(k)] &&
+                                         y == e[static_cast<std::size_t>(k) + 1];
+                        if (!end && !onBox(x, y)) return false;
+                    }
+                    return true;
+                };
+                const auto edge = std::find_if(edges.begin(), edges.end(), along);
+                ASSERT_NE(edge, edges.end())
+                    << line[0] << " " << line[1] << " " << line[2] << " " << line[3];
+                EXPECT_TRUE(found.insert(*edge).second) << "written twice";
+            }
         }
     }
 }
