@@ -262,6 +262,7 @@ std::string VectorCanvas::Colour(TColor color, bool stroke) const {
 }
 
 void VectorCanvas::EndLines() {
+    chained_ = false;
     if (!inLines_) return;
     inLines_ = false;
     if (format_ == Format::Svg) {
@@ -531,6 +532,7 @@ void VectorCanvas::Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, st
     if (std::make_pair(x1, y1) < std::make_pair(x0, y0)) edge = {x1, y1, x0, y0};
     if (!FirstTime(edge)) return;  // written already
     BeginLine();
+    chained_ = false;
     std::string& line = line_;
     line.clear();
     const auto number = [&line](std::int64_t v) {
@@ -589,9 +591,8 @@ bool PartInBox(double x0, double y0, double x1, double y1, const double (&box)[4
 void VectorCanvas::TrueLine(double x0, double y0, double x1, double y1) {
     TrueEdge edge{x0 + 0.0, y0 + 0.0, x1 + 0.0, y1 + 0.0};
     if (edge[0] == edge[2] && edge[1] == edge[3]) return;
-    if (std::make_pair(edge[2], edge[3]) < std::make_pair(edge[0], edge[1])) {
-        edge = {edge[2], edge[3], edge[0], edge[1]};
-    }
+    const bool backwards = std::make_pair(edge[2], edge[3]) < std::make_pair(edge[0], edge[1]);
+    if (backwards) edge = {edge[2], edge[3], edge[0], edge[1]};
     if (!std::isfinite(edge[2] - edge[0]) || !std::isfinite(edge[3] - edge[1])) return;
     // Cut where it leaves the view with some room, each end worked out from
     // the other, so that an end in the view keeps its digits whatever lies
@@ -612,30 +613,35 @@ void VectorCanvas::TrueLine(double x0, double y0, double x1, double y1) {
         ends[0] = edge[2] + toStart * (edge[0] - edge[2]);
         ends[1] = edge[3] + toStart * (edge[1] - edge[3]);
     }
+    // As drawn, so that a triangle's sides go on from one another, each
+    // corner written once.
+    if (backwards) {
+        std::swap(ends[0], ends[2]);
+        std::swap(ends[1], ends[3]);
+    }
+    const bool wasChained = chained_ && inLines_;
     BeginLine();
+    const bool goesOn =
+        wasChained && inLines_ && linesInElement_ > 1 && ends[0] == chainX_ && ends[1] == chainY_;
+    chained_ = true;
+    chainX_ = ends[2];
+    chainY_ = ends[3];
     std::string& line = line_;
     line.clear();
-    if (format_ == Format::Svg) {
-        line += 'M';
+    const bool svg = format_ == Format::Svg;
+    if (!goesOn) {
+        if (svg) line += 'M';
         AppendExact(line, ends[0]);
         line += ' ';
         AppendExact(line, ends[1]);
+        line += svg ? "L" : " m ";
+    } else if (svg) {
         line += 'L';
-        AppendExact(line, ends[2]);
-        line += ' ';
-        AppendExact(line, ends[3]);
-    } else {
-        for (const int k : {0, 1}) {
-            AppendExact(line, ends[k]);
-            line += ' ';
-        }
-        line += "m ";
-        for (const int k : {2, 3}) {
-            AppendExact(line, ends[k]);
-            line += ' ';
-        }
-        line += "l ";
     }
+    AppendExact(line, ends[2]);
+    line += ' ';
+    AppendExact(line, ends[3]);
+    if (!svg) line += " l ";
     Put(line);
 }
 

@@ -86,6 +86,10 @@ private:
     bool inLines_ = false;
     TColor linesColour_ = 0;
     std::size_t linesInElement_ = 0;
+    // Where the last true line written ended, when the next may go on from
+    // there in the same path.
+    bool chained_ = false;
+    double chainX_ = 0, chainY_ = 0;
     // The lines written so far, to write each once. A short line that starts
     // inside the view is kept among a few ends beside its start pixel, in the
     // pixels' order: a mesh is drawn a neighbourhood at a time, so the lines

@@ -167,15 +167,22 @@ TrueShapes ReadSvg(const std::string& svg) {
         shapes.Circles.push_back(
             {PlainNumber((*m)[1]), PlainNumber((*m)[2]), PlainNumber((*m)[3]) + 0.5});
     }
-    // The axis from pixel to pixel ('l', relative), the true lines from end
-    // to end ('L').
-    const std::regex line(R"(M([-0-9.]+) ([-0-9.]+)([Ll])([-0-9.]+) ([-0-9.]+))");
-    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), line); m != std::sregex_iterator();
-         ++m) {
-        const double x = PlainNumber((*m)[1]), y = PlainNumber((*m)[2]);
-        const double origin = (*m)[3] == "l" ? 1 : 0;
-        shapes.Lines.push_back(
-            {x, y, origin * x + PlainNumber((*m)[4]), origin * y + PlainNumber((*m)[5])});
+    // The paths' lines: the axis from pixel to pixel ('l', relative), the
+    // true lines from point to point ('L', absolute).
+    const std::regex path(R"re(<path transform="translate\(.5 .5\)"[^>]* d="([^"]*)")re");
+    const std::regex step(R"(([MLl])([-0-9.]+) ([-0-9.]+))");
+    for (auto p = std::sregex_iterator(svg.begin(), svg.end(), path); p != std::sregex_iterator();
+         ++p) {
+        const std::string d = (*p)[1];
+        double x = 0, y = 0;
+        for (auto m = std::sregex_iterator(d.begin(), d.end(), step); m != std::sregex_iterator();
+             ++m) {
+            const double u = PlainNumber((*m)[2]), v = PlainNumber((*m)[3]);
+            const double toX = (*m)[1] == "l" ? x + u : u, toY = (*m)[1] == "l" ? y + v : v;
+            if ((*m)[1] != "M") shapes.Lines.push_back({x, y, toX, toY});
+            x = toX;
+            y = toY;
+        }
     }
     const std::string fill = R"(<rect x="0" y="0" width=")";
     for (std::size_t at = svg.find(fill); at != std::string::npos; at = svg.find(fill, at + 1)) {
@@ -200,8 +207,9 @@ TrueShapes ReadPdf(const std::string& pdf) {
         if (token == "m" || token == "l" || token == "c") {
             if (token == "m") path.clear();
             for (const std::string& o : operands) path.push_back(PlainNumber(o));
-            if (token == "l" && path.size() == 4) {
-                shapes.Lines.push_back({path[0], path[1], path[2], path[3]});
+            if (token == "l" && path.size() >= 4) {
+                const std::size_t n = path.size();
+                shapes.Lines.push_back({path[n - 4], path[n - 3], path[n - 2], path[n - 1]});
             }
             if (token == "c" && path.size() == 8) {
                 shapes.Circles.push_back({path[6], path[1], path[0] - path[6] + 0.5});
@@ -364,7 +372,10 @@ TEST(VectorCanvasTest, TrueGeometryIsTheMappingUnrounded) {
                 return std::fabs(x + 2) < 1e-6 || std::fabs(x - Width - 2) < 1e-6 ||
                        std::fabs(y + 2) < 1e-6 || std::fabs(y - Height - 2) < 1e-6;
             };
-            for (const std::array<double, 4>& line : lines) {
+            for (std::array<double, 4> line : lines) {
+                if (std::make_pair(line[2], line[3]) < std::make_pair(line[0], line[1])) {
+                    line = {line[2], line[3], line[0], line[1]};
+                }
                 // Its edge: the one whose ends it has, or along which it runs.
                 const auto along = [&](const std::array<double, 4>& e) {
                     const double length = std::hypot(e[2] - e[0], e[3] - e[1]);
