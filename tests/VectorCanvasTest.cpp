@@ -158,28 +158,44 @@ double PlainNumber(const std::string& token) {
     return v;
 }
 
+// The value of an attribute of the element that starts at `at`.
+std::string Attribute(const std::string& svg, std::size_t at, const std::string& name) {
+    const std::size_t from = svg.find(" " + name + "=\"", at) + name.size() + 3;
+    return svg.substr(from, svg.find('"', from) - from);
+}
+
+// (Read by hand: a regular expression over a whole document recurses deep
+// enough to overflow the stack of a Windows thread.)
 TrueShapes ReadSvg(const std::string& svg) {
     TrueShapes shapes;
-    const std::regex ellipse(R"re(<ellipse cx="([^"]*)" cy="([^"]*)" rx="([^"]*)" ry="([^"]*)")re");
-    for (auto m = std::sregex_iterator(svg.begin(), svg.end(), ellipse);
-         m != std::sregex_iterator(); ++m) {
-        EXPECT_EQ((*m)[3], (*m)[4]);
-        shapes.Circles.push_back(
-            {PlainNumber((*m)[1]), PlainNumber((*m)[2]), PlainNumber((*m)[3]) + 0.5});
+    for (std::size_t at = svg.find("<ellipse "); at != std::string::npos;
+         at = svg.find("<ellipse ", at + 1)) {
+        EXPECT_EQ(Attribute(svg, at, "rx"), Attribute(svg, at, "ry"));
+        shapes.Circles.push_back({PlainNumber(Attribute(svg, at, "cx")),
+                                  PlainNumber(Attribute(svg, at, "cy")),
+                                  PlainNumber(Attribute(svg, at, "rx")) + 0.5});
     }
     // The paths' lines: the axis from pixel to pixel ('l', relative), the
     // true lines from point to point ('L', absolute).
-    const std::regex path(R"re(<path transform="translate\(.5 .5\)"[^>]* d="([^"]*)")re");
-    const std::regex step(R"(([MLl])([-0-9.]+) ([-0-9.]+))");
-    for (auto p = std::sregex_iterator(svg.begin(), svg.end(), path); p != std::sregex_iterator();
-         ++p) {
-        const std::string d = (*p)[1];
+    const std::string lines = "<path transform=\"translate(.5 .5)\"";
+    for (std::size_t at = svg.find(lines); at != std::string::npos; at = svg.find(lines, at + 1)) {
+        std::string d;
+        for (const char c : Attribute(svg, at, "d")) {
+            if (c == 'M' || c == 'L' || c == 'l') {
+                d += ' ';
+                d += c;
+                d += ' ';
+            } else {
+                d += c;
+            }
+        }
+        std::istringstream steps(d);
+        std::string command, u, v;
         double x = 0, y = 0;
-        for (auto m = std::sregex_iterator(d.begin(), d.end(), step); m != std::sregex_iterator();
-             ++m) {
-            const double u = PlainNumber((*m)[2]), v = PlainNumber((*m)[3]);
-            const double toX = (*m)[1] == "l" ? x + u : u, toY = (*m)[1] == "l" ? y + v : v;
-            if ((*m)[1] != "M") shapes.Lines.push_back({x, y, toX, toY});
+        while (steps >> command >> u >> v) {
+            const double toX = command == "l" ? x + PlainNumber(u) : PlainNumber(u);
+            const double toY = command == "l" ? y + PlainNumber(v) : PlainNumber(v);
+            if (command != "M") shapes.Lines.push_back({x, y, toX, toY});
             x = toX;
             y = toY;
         }
@@ -192,7 +208,8 @@ TrueShapes ReadSvg(const std::string& svg) {
 }
 
 // The page's own content stream, uncompressed, token by token: a circle is
-// "x y m" and four "c", whose first end is (cx, cy + r).
+// "x y m" and four "c", whose first end is (cx, cy + r); a fill of the view
+// "0 0 W H re f".
 TrueShapes ReadPdf(const std::string& pdf) {
     TrueShapes shapes;
     std::istringstream content(pdf.substr(pdf.find("stream\n") + 7));
@@ -214,12 +231,12 @@ TrueShapes ReadPdf(const std::string& pdf) {
             if (token == "c" && path.size() == 8) {
                 shapes.Circles.push_back({path[6], path[1], path[0] - path[6] + 0.5});
             }
+        } else if (token == "re") {
+            const bool whole = operands.size() == 4 && operands[0] == "0" && operands[1] == "0";
+            if (content >> token && token == "f" && whole) ++shapes.Fills;
         }
         operands.clear();
     }
-    const std::regex fill(R"(rg 0 0 [0-9]+ [0-9]+ re f)");
-    shapes.Fills = static_cast<int>(
-        std::distance(std::sregex_iterator(pdf.begin(), pdf.end(), fill), std::sregex_iterator()));
     return shapes;
 }
 
@@ -234,8 +251,8 @@ void ExpectNear(double written, double expected) {
 // offset and whole centre the pixels round), read back from the files, at
 // the designed view, zoomed in eight times about a node, fitted and panned,
 // and as far in as the views go; each mesh edge once; nothing wholly outside
-// the view. Ends in the view read back exactly; a line leaving it is cut on
-// its way, at the edge of the view's box.
+// the view. Centres and ends in the view read back exactly; a line leaving
+// it is cut on its way, at the edge of the view's box.
 TEST(VectorCanvasTest, TrueGeometryIsTheMappingUnrounded) {
     using Format = plotting::VectorCanvas::Format;
     constexpr std::int32_t Width = 689, Height = 657;
@@ -327,7 +344,11 @@ TEST(VectorCanvasTest, TrueGeometryIsTheMappingUnrounded) {
                                           const std::vector<std::array<double, 3>>& expected) {
                 ASSERT_EQ(written.size(), expected.size());
                 for (std::size_t i = 0; i < written.size(); ++i) {
-                    for (std::size_t k = 0; k < 3; ++k) ExpectNear(written[i][k], expected[i][k]);
+                    // The centre read back exactly; the radius from the
+                    // rim's offset, as near as that difference keeps it.
+                    EXPECT_EQ(written[i][0], expected[i][0]);
+                    EXPECT_EQ(written[i][1], expected[i][1]);
+                    ExpectNear(written[i][2], expected[i][2]);
                 }
             };
             expectCircles(read[0].Circles, circles);
