@@ -66,6 +66,8 @@ constexpr std::size_t FlushAt = 1 << 20;
 constexpr std::size_t SegmentsPerElement = 4096;
 // Views larger than this keep every line in the tables for any line.
 constexpr std::uint64_t MaxPixels = std::uint64_t{1} << 24;
+// The same for true lines, whose ends take 32 bytes: 128 MiB at most.
+constexpr std::uint64_t MaxTruePixels = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -128,7 +130,7 @@ bool VectorCanvas::FirstTrueTime(const TrueEdge& edge) {
     constexpr TrueEdge Empty{};
     const double x = std::floor(edge[0]), y = std::floor(edge[1]);
     if (x >= 0 && x < width_ && y >= 0 && y < height_ &&
-        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) <= MaxPixels) {
+        static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_) <= MaxTruePixels) {
         if (!trueEnds_) {
             trueEnds_ = Zeroed<TrueEdge>(static_cast<std::size_t>(width_) *
                                          static_cast<std::size_t>(height_) * EndsPerPixel);

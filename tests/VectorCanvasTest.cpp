@@ -240,6 +240,57 @@ TrueShapes ReadPdf(const std::string& pdf) {
     return shapes;
 }
 
+// The same for lines of the true geometry, at any position between pixels:
+// short ones, many from one crowded pixel (beyond what is kept beside it),
+// and ones drawn again, either way round; each is written once, exactly.
+TEST(VectorCanvasTest, WritesEachTrueLineOnce) {
+    constexpr std::int32_t Width = 50, Height = 40;
+    std::mt19937_64 random(11);
+    const auto pick = [&](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random);
+    };
+    using TrueLine = std::array<double, 4>;
+    std::vector<TrueLine> drawn;
+    for (int i = 0; i < 60000; ++i) {
+        TrueLine line{};
+        switch (i % 3) {
+            case 0:  // short, within the view
+                line = {pick(0, Width), pick(0, Height), 0, 0};
+                line[2] = std::clamp(line[0] + pick(-3, 3), 0.0, double{Width});
+                line[3] = std::clamp(line[1] + pick(-3, 3), 0.0, double{Height});
+                break;
+            case 1:  // from one pixel
+                line = {pick(10, 11), pick(20, 21), pick(0, Width), pick(0, Height)};
+                break;
+            default:  // again
+                line = drawn[static_cast<std::size_t>(pick(0, static_cast<double>(drawn.size())))];
+                if (i % 2 == 0) line = {line[2], line[3], line[0], line[1]};
+        }
+        drawn.push_back(line);
+    }
+    std::string svg;
+    const plotting::ByteSink write = [&](const char* data, std::size_t size) {
+        svg.append(data, size);
+    };
+    plotting::VectorCanvas canvas(plotting::VectorCanvas::Format::Svg, Width, Height, write, false,
+                                  plotting::VectorCanvas::Geometry::True);
+    std::set<TrueLine> expected;
+    const auto inOrder = [](TrueLine l) {
+        return std::make_pair(l[2], l[3]) < std::make_pair(l[0], l[1])
+                   ? TrueLine{l[2], l[3], l[0], l[1]}
+                   : l;
+    };
+    for (const TrueLine& line : drawn) {
+        canvas.TrueLine(line[0], line[1], line[2], line[3]);
+        if (line[0] != line[2] || line[1] != line[3]) expected.insert(inOrder(line));
+    }
+    canvas.Finish();
+    std::multiset<TrueLine> written;
+    for (const TrueLine& line : ReadSvg(svg).Lines) written.insert(inOrder(line));
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), written.begin(), written.end()));
+}
+
 // Within 1e-9 of the value's size (or of a unit near 0).
 void ExpectNear(double written, double expected) {
     EXPECT_LE(std::fabs(written - expected), 1e-9 * std::max(1.0, std::fabs(expected)))
