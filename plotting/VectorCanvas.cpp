@@ -16,10 +16,11 @@ namespace plotting {
 
 namespace {
 
-// A coordinate as SVG and PDF read it: a plain decimal, never an exponent
-// (PDF has none), to a millionth of a unit, without trailing zeros; whole
-// numbers have no point. Zoomed views reach 2^56 units, so the integer part
-// alone can have 17 digits. The same whatever the C library's locale.
+// A coordinate of the screen's pixels as SVG and PDF read it: a plain
+// decimal, never an exponent (PDF has none), to a millionth of a unit,
+// without trailing zeros; whole numbers have no point. Zoomed views reach
+// 2^56 units, so the integer part alone can have 17 digits. The same
+// whatever the C library's locale.
 std::string Number(double v) {
     char text[512];  // room for the largest double in full
     char* end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, 6).ptr;
