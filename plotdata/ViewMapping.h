@@ -72,6 +72,13 @@ struct WidePoint {
     friend bool operator==(const WidePoint&, const WidePoint&) = default;
 };
 
+// A view position before it is rounded to pixels: where a world point truly
+// lies in the view, in view units.
+struct TruePoint {
+    double X = 0;
+    double Y = 0;
+};
+
 // How far from the view's centre positions are kept: at the designed scale
 // as its extended reals round them, zoomed as far as doubles round them to
 // whole pixels with room to spare in 64 bits. (Doubles this far out are some
@@ -150,6 +157,16 @@ struct ViewMapping {
         return ZoomedPointToView(x, y);
     }
     std::int64_t WideLengthToView(double length) const;
+    // The same before rounding: the scaled offset from the world centre in
+    // doubles, the whole centre and pan added after it, as the rounded
+    // positions have them. What is not a number goes to the centre, as it
+    // does there, and what lies beyond the doubles to the reach; nothing
+    // else is clamped.
+    TruePoint TruePointToView(double x, double y) const {
+        return {TrueOffset((x - WorldX) * Scale) + static_cast<double>(CenterX + PanX),
+                static_cast<double>(CenterY + PanY) - TrueOffset((y - WorldY) * Scale)};
+    }
+    double TrueLengthToView(double length) const { return TrueOffset(length * Scale); }
     std::int64_t Reach() const { return DesignedScale() ? DesignedReach : ZoomedReach; }
     // Whether the position lies within reach, short of where it is clamped.
     bool WithinReach(const WidePoint& p) const {
@@ -193,6 +210,11 @@ struct ViewMapping {
     double ViewToWorldY(double Y) const;
 
 private:
+    double TrueOffset(double product) const {
+        if (std::isnan(product)) return 0;
+        const auto reach = static_cast<double>(Reach());
+        return std::isinf(product) ? (product < 0 ? -reach : reach) : product;
+    }
     WidePoint ZoomedPointToView(double x, double y) const;
     static std::int32_t Clamped(std::int64_t v) {
         return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);

@@ -102,6 +102,24 @@ public:
     // Whether a line drawn again is left out (a vector picture writes each
     // once): the first one drawn shows, not the last as on pixels.
     virtual bool KeepsFirstOfEachLine() const { return false; }
+
+    // A canvas that writes shapes where they truly lie (a vector picture for
+    // documents) takes the circles and the mesh's sides unrounded, in view
+    // units, through TrueCircle and TrueLine instead of the calls above; the
+    // frames, the axis and the numbers still come in pixels.
+    bool TakesTrueGeometry() const { return trueGeometry_; }
+    // The circle about (x, y) of radius |r|: the pen's unit inside its edge,
+    // filled with the brush.
+    virtual void TrueCircle(double /*x*/, double /*y*/, double /*r*/) {}
+    // A line with the pen between two points, as LineTo draws one between
+    // the pixels they round to.
+    virtual void TrueLine(double /*x0*/, double /*y0*/, double /*x1*/, double /*y1*/) {}
+
+protected:
+    void SetTakesTrueGeometry(bool takes) { trueGeometry_ = takes; }
+
+private:
+    bool trueGeometry_ = false;
 };
 
 // A canvas that draws nothing: for views that are not wanted.

@@ -13,7 +13,14 @@ std::int32_t Clamped(std::int64_t v) {
 }
 
 void EllipseAround(Canvas& canvas, const plotdata::ViewMapping& view, const Circle& circle,
-                   std::int64_t radius) {
+                   std::int64_t radius, double trueRadius) {
+    if (canvas.TakesTrueGeometry()) {
+        // Where the pixels show a disc at all.
+        if (radius == 0) return;
+        const plotdata::TruePoint centre = view.TruePointToView(circle.X, circle.Y);
+        canvas.TrueCircle(centre.X, centre.Y, trueRadius);
+        return;
+    }
     const plotdata::WidePoint centre = view.WidePointToView(circle.X, circle.Y);
     if (view.Designed()) {
         // As designed: the centre and the radius each in the 32-bit range,
@@ -46,17 +53,28 @@ void PrepareViews(Canvas& circles, Canvas& centers, Canvas& mesh, const plotdata
 
 void DrawCircle(Canvas& circles, Canvas& centers, const plotdata::ViewMapping& view,
                 const Circle& circle, std::int32_t markerRadius) {
-    EllipseAround(centers, view, circle, markerRadius);
-    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+    EllipseAround(centers, view, circle, markerRadius, markerRadius);
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R),
+                  view.TrueLengthToView(circle.R));
 }
 
 void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle) {
     circles.SetPenColor(clNone);
-    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R),
+                  view.TrueLengthToView(circle.R));
 }
 
 void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNode& a,
                   const WorldNode& b, const WorldNode& c) {
+    if (mesh.TakesTrueGeometry()) {
+        const plotdata::TruePoint pa = view.TruePointToView(a.X, a.Y);
+        const plotdata::TruePoint pb = view.TruePointToView(b.X, b.Y);
+        const plotdata::TruePoint pc = view.TruePointToView(c.X, c.Y);
+        mesh.TrueLine(pa.X, pa.Y, pb.X, pb.Y);
+        mesh.TrueLine(pb.X, pb.Y, pc.X, pc.Y);
+        mesh.TrueLine(pc.X, pc.Y, pa.X, pa.Y);
+        return;
+    }
     if (view.Designed()) {
         const plotdata::ViewPoint pa = view.PointToView(a.X, a.Y);
         const plotdata::ViewPoint pb = view.PointToView(b.X, b.Y);

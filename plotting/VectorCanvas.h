@@ -1,10 +1,15 @@
 // A canvas that writes its shapes as a vector picture, SVG or PDF, in view
-// units (one view pixel is one SVG user unit or one PDF point), with the
-// geometry of the pixel canvas at the designed scale: a box (X1, Y1, X2, Y2)
-// covers X1..X2 in continuous units, the pen's 1-unit rim lies inside its
-// edge, and a line joins the centres of its end pixels. A line drawn twice
-// (a mesh edge that two triangles share) is written once. The document is
-// written as the shapes come, in pieces, never held whole.
+// units (one view pixel is one SVG user unit or one PDF point). Its geometry
+// is either the true one, for documents: circles and mesh lines where the
+// view's mapping puts them before it rounds to pixels, each coordinate the
+// shortest plain decimal that reads back as the same double, and nothing
+// that lies wholly outside the view; or that of the pixel canvas, the
+// screen's picture: a box (X1, Y1, X2, Y2) covers X1..X2 in continuous
+// units. Either way the pen's 1-unit rim lies inside a shape's edge, a line
+// joins the centres of the pixels its ends round to (half a unit on), and
+// the frames, the axis and the numbers lie on whole pixels. A line drawn
+// twice (a mesh edge that two triangles share) is written once. The document
+// is written as the shapes come, in pieces, never held whole.
 #pragma once
 
 #include <array>
@@ -23,12 +28,13 @@ namespace plotting {
 class VectorCanvas : public Canvas {
 public:
     enum class Format { Svg, Pdf };
+    enum class Geometry { True, Pixels };
 
     // With `numbers`, the document may hold numbers (Numbers) and texts
     // (Text), in a standard sans-serif font; a PDF made without names no font and
     // leaves them out.
     VectorCanvas(Format format, std::int32_t width, std::int32_t height, const ByteSink& write,
-                 bool numbers = false);
+                 bool numbers = false, Geometry geometry = Geometry::Pixels);
     ~VectorCanvas() override;
     VectorCanvas(const VectorCanvas&) = delete;
     VectorCanvas& operator=(const VectorCanvas&) = delete;
@@ -50,6 +56,8 @@ public:
     void Text(std::int32_t left, std::int32_t baseline, std::string_view text,
               TColor color) override;
     bool KeepsFirstOfEachLine() const override { return true; }
+    void TrueCircle(double x, double y, double r) override;
+    void TrueLine(double x0, double y0, double x1, double y1) override;
 
 private:
     // Appends the pieces to the document.
@@ -61,6 +69,10 @@ private:
     void Flushed();
     void EndLines();
     void Shape(bool ellipse, double x1, double y1, double x2, double y2);
+    template <typename Writer>
+    void WriteEllipse(double cx, double cy, double rx, double ry, const Writer& number);
+    bool WriteLargeCircle(double cx, double cy, double r);
+    void BeginLine();
     void Segment(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
     std::string Colour(TColor color, bool stroke) const;
 
@@ -78,6 +90,10 @@ private:
     bool inLines_ = false;
     TColor linesColour_ = 0;
     std::size_t linesInElement_ = 0;
+    // Where the last true line written ended, when the next may go on from
+    // there in the same path.
+    bool chained_ = false;
+    double chainX_ = 0, chainY_ = 0;
     // The lines written so far, to write each once. A short line that starts
     // inside the view is kept among a few ends beside its start pixel, in the
     // pixels' order: a mesh is drawn a neighbourhood at a time, so the lines
@@ -101,6 +117,16 @@ private:
         std::size_t operator()(const std::array<std::int64_t, 4>& e) const;
     };
     std::unordered_set<std::array<std::int64_t, 4>, EdgeHash> wide_;
+    // The true lines written so far, by their ends in order; all zeros is
+    // empty (a line from a point to itself is never written). As for the
+    // pixels' lines, a line that starts inside the view is kept among a few
+    // beside the pixel its start rounds to; the rest in a flat table of open
+    // addressing.
+    using TrueEdge = std::array<double, 4>;
+    bool FirstTrueTime(const TrueEdge& edge);
+    ZeroedBlock<TrueEdge> trueEnds_;  // EndsPerPixel for each pixel
+    ZeroedBlock<TrueEdge> trueEdges_;
+    std::size_t trueSize_ = 0, trueCount_ = 0;
     bool numbers_;
     std::vector<std::uint64_t> offsets_;  // PDF: where objects 1 to 5 (6, the font) begin
     bool finished_ = false;

@@ -193,6 +193,8 @@ TEST_F(CommaLocaleTest, FilesAreTheBytesOfTheCLocale) {
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.svg"},
         {{"--render", hexagonal, "--view", "mesh", "--fit", "--colour", "area"}, "coloured.pdf"},
         {{"--render", hexagonal, "--fit", "--colour", "radius"}, "coloured.png"},
+        {{"--render", hexagonal, "--view", "circles", "--fit", "--pixel-geometry"}, "pixels.svg"},
+        {{"--render", hexagonal, "--view", "mesh", "--fit", "--pixel-geometry"}, "pixels.pdf"},
         {{"--export", hexagonal}, "plain.vtu"},
         {{"--export", hexagonal}, "=qt.vtu"},
     };

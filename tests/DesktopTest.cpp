@@ -323,6 +323,14 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--json goes with --stats."},
+        {"pixel geometry without render",
+         {"velmora", "--pixel-geometry", "a.ini"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--pixel-geometry goes with --render."},
         {"stats and export",
          {"velmora", "--stats", "--export", "a.ini", "-o", "a.vtu"},
          Before,
@@ -789,8 +797,10 @@ TEST(CommandLineTest, RenderingSaysWhenNothingLiesInTheView) {
 
 // SVG and PDF pictures, rasterised by independent renderers (librsvg and
 // poppler) at the picture's size: the same shapes at the same places as the
-// raster picture. Away from edges the pixels are equal; every edge pixel of
-// either lies within a pixel of an edge pixel of the other.
+// raster picture. In the screen's pixels, away from edges the pixels are
+// equal and every edge pixel of either lies within a pixel of an edge pixel
+// of the other; in the true geometry, which lies within a pixel of the
+// rounded one, the same holds a pixel further out.
 TEST(VectorPictureTest, IndependentRenderersDrawTheRasterPicture) {
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
@@ -830,57 +840,66 @@ TEST(VectorPictureTest, IndependentRenderersDrawTheRasterPicture) {
     };
     const auto white = [](QRgb p) { return (p & 0xFFFFFF) == 0xFFFFFF; };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString base = folder + "/" + c.view;
-        for (const char* suffix : {".png", ".svg", ".pdf"}) {
-            run(VELMORA_PROGRAM, {"--render", c.file, "--view", c.view, "-o", base + suffix});
-        }
-        run("xmllint", {"--noout", base + ".svg"});
-        run("qpdf", {"--check", base + ".pdf"});
-        run("rsvg-convert", {"-w", "689", "-h", "657", base + ".svg", "-o", base + "-svg.png"});
-        run("pdftoppm", {"-r", "72", "-png", "-singlefile", base + ".pdf", base + "-pdf"});
-        const QImage raster = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
-        for (const char* renderer : {"-svg.png", "-pdf.png"}) {
-            SCOPED_TRACE(renderer);
-            const QImage vector = QImage(base + renderer).convertToFormat(QImage::Format_RGB32);
-            ASSERT_EQ(vector.size(), raster.size());
-            const auto nearEdge = [](const QImage& image, int x, int y, bool (*edge)(QRgb)) {
-                for (int dy = -1; dy <= 1; ++dy) {
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const QPoint p(x + dx, y + dy);
-                        if (image.rect().contains(p) && edge(image.pixel(p))) return true;
-                    }
-                }
-                return false;
-            };
-            int unequal = 0, strayRaster = 0, strayVector = 0;
-            for (int y = 0; y < raster.height(); ++y) {
-                for (int x = 0; x < raster.width(); ++x) {
-                    const QRgb r = raster.pixel(x, y), v = vector.pixel(x, y);
-                    bool uniform = true;
-                    for (int dy = -1; dy <= 1 && uniform; ++dy) {
-                        for (int dx = -1; dx <= 1 && uniform; ++dx) {
+        for (const bool pixels : {true, false}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(pixels ? "screen pixels" : "true geometry");
+            const QString base = folder + "/" + c.view;
+            const QStringList geometry = pixels ? QStringList{"--pixel-geometry"} : QStringList{};
+            const int reach = pixels ? 1 : 2;
+            for (const char* suffix : {".png", ".svg", ".pdf"}) {
+                run(VELMORA_PROGRAM,
+                    QStringList{"--render", c.file, "--view", c.view, "-o", base + suffix} +
+                        geometry);
+            }
+            run("xmllint", {"--noout", base + ".svg"});
+            run("qpdf", {"--check", base + ".pdf"});
+            run("rsvg-convert", {"-w", "689", "-h", "657", base + ".svg", "-o", base + "-svg.png"});
+            run("pdftoppm", {"-r", "72", "-png", "-singlefile", base + ".pdf", base + "-pdf"});
+            const QImage raster = QImage(base + ".png").convertToFormat(QImage::Format_RGB32);
+            for (const char* renderer : {"-svg.png", "-pdf.png"}) {
+                SCOPED_TRACE(renderer);
+                const QImage vector = QImage(base + renderer).convertToFormat(QImage::Format_RGB32);
+                ASSERT_EQ(vector.size(), raster.size());
+                const auto nearEdge = [reach](const QImage& image, int x, int y,
+                                              bool (*edge)(QRgb)) {
+                    for (int dy = -reach; dy <= reach; ++dy) {
+                        for (int dx = -reach; dx <= reach; ++dx) {
                             const QPoint p(x + dx, y + dy);
-                            uniform = !raster.rect().contains(p) || raster.pixel(p) == r;
+                            if (image.rect().contains(p) && edge(image.pixel(p))) return true;
                         }
                     }
-                    if (uniform && r != v) ++unequal;
-                    // an edge: anything not white, by a margin of the renderer's blending
-                    const auto inked = [](QRgb p) {
-                        return qRed(p) + qGreen(p) + qBlue(p) < 3 * 255 - 96;
-                    };
-                    if (!white(r) && !nearEdge(
-                                         vector, x, y, +[](QRgb p) { return p != 0xFFFFFFFFu; }))
-                        ++strayRaster;
-                    if (inked(v) &&
-                        !nearEdge(
-                            raster, x, y, +[](QRgb p) { return (p & 0xFFFFFF) != 0xFFFFFF; }))
-                        ++strayVector;
+                    return false;
+                };
+                int unequal = 0, strayRaster = 0, strayVector = 0;
+                for (int y = 0; y < raster.height(); ++y) {
+                    for (int x = 0; x < raster.width(); ++x) {
+                        const QRgb r = raster.pixel(x, y), v = vector.pixel(x, y);
+                        bool uniform = true;
+                        for (int dy = -reach; dy <= reach && uniform; ++dy) {
+                            for (int dx = -reach; dx <= reach && uniform; ++dx) {
+                                const QPoint p(x + dx, y + dy);
+                                uniform = !raster.rect().contains(p) || raster.pixel(p) == r;
+                            }
+                        }
+                        if (uniform && r != v) ++unequal;
+                        // an edge: anything not white, by a margin of the renderer's blending
+                        const auto inked = [](QRgb p) {
+                            return qRed(p) + qGreen(p) + qBlue(p) < 3 * 255 - 96;
+                        };
+                        if (!white(r) &&
+                            !nearEdge(
+                                vector, x, y, +[](QRgb p) { return p != 0xFFFFFFFFu; }))
+                            ++strayRaster;
+                        if (inked(v) &&
+                            !nearEdge(
+                                raster, x, y, +[](QRgb p) { return (p & 0xFFFFFF) != 0xFFFFFF; }))
+                            ++strayVector;
+                    }
                 }
+                EXPECT_EQ(unequal, 0);
+                EXPECT_EQ(strayRaster, 0);
+                EXPECT_EQ(strayVector, 0);
             }
-            EXPECT_EQ(unequal, 0);
-            EXPECT_EQ(strayRaster, 0);
-            EXPECT_EQ(strayVector, 0);
         }
     }
 }

@@ -86,6 +86,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                        "By\" does: radius or number (circles and centers views), angle or area "
                        "(mesh view; the smallest angle of each triangle)."),
         QStringLiteral("value"));
+    const QCommandLineOption pixelGeometry(
+        QStringLiteral("pixel-geometry"),
+        QStringLiteral("--render writes SVG and PDF in whole view pixels, as the screen shows "
+                       "them, rather than in the data's true geometry."));
     const QCommandLineOption stats(
         QStringLiteral("stats"),
         QStringLiteral("Prints the file's statistics (counts, extent, radii, smallest angles of "
@@ -108,6 +112,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(scale);
     parser.addOption(numbers);
     parser.addOption(colour);
+    parser.addOption(pixelGeometry);
     parser.addOption(stats);
     parser.addOption(json);
     parser.addOption(output);
@@ -189,6 +194,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--numbers goes with --render."));
     } else if (!result.Render && parser.isSet(colour)) {
         usageError(QStringLiteral("--colour goes with --render."));
+    } else if (!result.Render && parser.isSet(pixelGeometry)) {
+        usageError(QStringLiteral("--pixel-geometry goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
                !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive) &&
                !IsPieceIndex(result.ExportTo)) {
@@ -209,6 +216,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
 
     result.RenderView = parser.value(view);
     result.RenderNumbers = parser.isSet(numbers);
+    result.RenderPixelGeometry = parser.isSet(pixelGeometry);
     const QStringList views{QStringLiteral("circles"), QStringLiteral("centers"),
                             QStringLiteral("mesh")};
     if (parser.isSet(view) && !views.contains(result.RenderView)) {

@@ -27,6 +27,7 @@ struct CommandLine {
     // --colour: the view's elements coloured by radius, number, angle or area,
     // as "Colour By"; empty: as designed.
     QString RenderColour;
+    bool RenderPixelGeometry = false;  // --pixel-geometry: SVG and PDF in the screen's pixels
     QString ExportTo;  // OUT of --export and --render, DIR of --frames
     // --frames FILE -o DIR: the run of FILE as numbered PNG frames in DIR,
     // with no window; the view, size and scale as for --render (no view: the

@@ -25,7 +25,8 @@ bool IsVectorPicture(const QString& path) {
     return suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf");
 }
 
-void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path) {
+void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path,
+                        plotting::VectorCanvas::Geometry geometry) {
     const auto format = QFileInfo(path).suffix().toLower() == QStringLiteral("pdf")
                             ? plotting::VectorCanvas::Format::Pdf
                             : plotting::VectorCanvas::Format::Svg;
@@ -33,7 +34,7 @@ void WriteVectorPicture(const plotting::PlotState& state, int view, const QStrin
         path, QStringLiteral("picture"), [&](const platform::ByteWriter& write) {
             const auto bar = plotting::LayOutColourBar(state, view);
             plotting::VectorCanvas picture(format, state.Width, state.Height, write,
-                                           state.ShowNumbers || bar);
+                                           state.ShowNumbers || bar, geometry);
             plotting::DrawAgain(state, view, picture);
             if (bar) plotting::DrawColourBar(*bar, picture);
             picture.Finish();
@@ -118,18 +119,24 @@ void PictureActions::Save(platform::ImageView* view) {
     if (!view->Canvas().HasPicture()) return;
     // A run in progress halts here while the dialog is open; what it has
     // drawn up to then is saved.
-    const std::optional<QString> path = chooseName_ ? chooseName_() : RunSaveDialog();
-    if (!path) return;
-    const QString suffix = QFileInfo(*path).suffix().toLower();
-    if (writeVector_ && (suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf"))) {
-        writeVector_(view, *path);
-    } else {
-        platform::WritePicture(view->DecoratedPicture(), *path);
+    std::optional<SaveChoice> choice;
+    if (!chooseName_) {
+        choice = RunSaveDialog();
+    } else if (const std::optional<QString> path = chooseName_()) {
+        choice = SaveChoice{*path};
     }
-    saveFolder_ = QFileInfo(*path).absolutePath();
+    if (!choice) return;
+    const QString& path = choice->Path;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (writeVector_ && (suffix == QStringLiteral("svg") || suffix == QStringLiteral("pdf"))) {
+        writeVector_(view, path, choice->Geometry);
+    } else {
+        platform::WritePicture(view->DecoratedPicture(), path);
+    }
+    saveFolder_ = QFileInfo(path).absolutePath();
 }
 
-std::optional<QString> PictureActions::RunSaveDialog() {
+std::optional<PictureActions::SaveChoice> PictureActions::RunSaveDialog() {
     QFileDialog dialog(window_, QStringLiteral("Save Picture As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QStringList types;
@@ -138,11 +145,19 @@ std::optional<QString> PictureActions::RunSaveDialog() {
     // As shapes, for documents: sharp at any size.
     types << QStringLiteral("image/svg+xml") << QStringLiteral("application/pdf");
     dialog.setMimeTypeFilters(types);
+    // The same in whole view pixels, as the screen shows them.
+    const QString screenSvg = QStringLiteral("SVG, screen pixels (*.svg)");
+    const QString screenPdf = QStringLiteral("PDF, screen pixels (*.pdf)");
+    dialog.setNameFilters(dialog.nameFilters() << screenSvg << screenPdf);
     dialog.selectMimeTypeFilter(QStringLiteral("image/png"));
     // A bare name gets the extension of the type chosen in the type box.
-    const auto followType = [&dialog] {
+    const auto followType = [&] {
+        const QString filter = dialog.selectedNameFilter();
         const QMimeType type = QMimeDatabase().mimeTypeForName(dialog.selectedMimeTypeFilter());
-        dialog.setDefaultSuffix(type.isValid() ? type.preferredSuffix() : QStringLiteral("png"));
+        dialog.setDefaultSuffix(filter == screenSvg   ? QStringLiteral("svg")
+                                : filter == screenPdf ? QStringLiteral("pdf")
+                                : type.isValid()      ? type.preferredSuffix()
+                                                      : QStringLiteral("png"));
     };
     followType();
     connect(&dialog, &QFileDialog::filterSelected, &dialog, followType);
@@ -154,5 +169,8 @@ std::optional<QString> PictureActions::RunSaveDialog() {
     dialog.setDirectory(folder);
     if (!input.isEmpty()) dialog.selectFile(QFileInfo(input).completeBaseName() + ".png");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().first();
+    const QString filter = dialog.selectedNameFilter();
+    return SaveChoice{dialog.selectedFiles().first(), filter == screenSvg || filter == screenPdf
+                                                          ? plotting::VectorCanvas::Geometry::Pixels
+                                                          : plotting::VectorCanvas::Geometry::True};
 }

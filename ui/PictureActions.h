@@ -15,6 +15,7 @@ class QAction;
 class QWidget;
 
 #include "plotting/PlotState.h"
+#include "plotting/VectorCanvas.h"
 
 namespace platform {
 class ImageView;
@@ -24,8 +25,10 @@ class ImageView;
 bool IsVectorPicture(const QString& path);
 // Writes the picture of a view (0 circles, 1 centres, 2 mesh) as the run in
 // `state` has drawn it so far, as SVG or PDF by the name's extension, whole
-// or not at all.
-void WriteVectorPicture(const plotting::PlotState& state, int view, const QString& path);
+// or not at all: in its true geometry, or in the screen's pixels.
+void WriteVectorPicture(
+    const plotting::PlotState& state, int view, const QString& path,
+    plotting::VectorCanvas::Geometry geometry = plotting::VectorCanvas::Geometry::True);
 
 class PictureActions : public QObject {
     Q_OBJECT
@@ -53,8 +56,10 @@ public:
     using NameChooser = std::function<std::optional<QString>()>;
     void SetNameChooser(NameChooser chooser) { chooseName_ = std::move(chooser); }
 
-    // Who writes a vector picture (SVG, PDF) of a view, as shapes.
-    using VectorWriter = std::function<void(platform::ImageView* view, const QString& path)>;
+    // Who writes a vector picture (SVG, PDF) of a view, as shapes: in their
+    // true geometry, or in the screen's pixels when the type box asked so.
+    using VectorWriter = std::function<void(platform::ImageView* view, const QString& path,
+                                            plotting::VectorCanvas::Geometry geometry)>;
     void SetVectorWriter(VectorWriter writer) { writeVector_ = std::move(writer); }
 
 protected:
@@ -62,7 +67,11 @@ protected:
 
 private:
     void ShowMenu(platform::ImageView* view, QPoint globalPosition);
-    std::optional<QString> RunSaveDialog();
+    struct SaveChoice {
+        QString Path;
+        plotting::VectorCanvas::Geometry Geometry = plotting::VectorCanvas::Geometry::True;
+    };
+    std::optional<SaveChoice> RunSaveDialog();
 
     QWidget* window_;
     std::function<platform::ImageView*()> shownView_;

@@ -78,7 +78,10 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             platform::PrintAnswer(QString(), note, argc, argv);
         };
         if (IsVectorPicture(command.ExportTo)) {
-            WriteVectorPicture(state, index, command.ExportTo);
+            WriteVectorPicture(state, index, command.ExportTo,
+                               command.RenderPixelGeometry
+                                   ? plotting::VectorCanvas::Geometry::Pixels
+                                   : plotting::VectorCanvas::Geometry::True);
             noteWhatItShows();
             return 0;
         }

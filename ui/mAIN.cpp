@@ -204,8 +204,9 @@ void TForm1::BuildPictureActions() {
     Pictures = new PictureActions(
         this, [this] { return VisibleView(); }, [this] { return runFile_; });
     for (platform::ImageView* view : {Image1, Image2, Image3}) Pictures->AddView(view);
-    Pictures->SetVectorWriter([this](platform::ImageView* view, const QString& path) {
-        WriteVectorPicture(state_, view == Image1 ? 0 : view == Image2 ? 1 : 2, path);
+    Pictures->SetVectorWriter([this](platform::ImageView* view, const QString& path,
+                                     plotting::VectorCanvas::Geometry geometry) {
+        WriteVectorPicture(state_, view == Image1 ? 0 : view == Image2 ? 1 : 2, path, geometry);
     });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
