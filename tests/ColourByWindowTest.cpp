@@ -308,7 +308,8 @@ TEST_F(ColourByTest, ASharedSideHasTheLaterTrianglesColourInEveryPicture) {
     const QString folder = QString::fromStdString(dir.Folder());
     const QStringList render{"--render", QString::fromStdString(file), "--colour", "angle", "-o"};
     ASSERT_EQ(Velmora(render + QStringList{folder + "/m.png"}), 0);
-    ASSERT_EQ(Velmora(render + QStringList{folder + "/m.svg"}), 0);
+    // In whole pixels, where the side is one path of its own to find.
+    ASSERT_EQ(Velmora(QStringList{"--pixel-geometry"} + render + QStringList{folder + "/m.svg"}), 0);
     // Nodes 1 and 2, world (0, 0) and (1, 0): triangle 1 of 45 degrees, then
     // triangle 2 of 60, the largest.
     plotdata::ViewMapping view;
