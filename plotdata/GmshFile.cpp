@@ -7,16 +7,12 @@
 
 namespace plotdata {
 
-namespace {
-
 std::string_view Trimmed(std::string_view line) {
     while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
     while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.remove_suffix(1);
     return line;
 }
 
-// The nodes of gmsh's element types, up to its fifth-order elements; 0 for a
-// type it does not define.
 int NodesOfElement(std::int64_t type) {
     static constexpr std::array<int, 32> nodes{0,  2,  3,  4,  4,  8,  6,  5,  3,  6,  9,
                                                10, 27, 18, 14, 1,  8,  20, 15, 13, 9,  10,
@@ -29,8 +25,9 @@ int NodesOfElement(std::int64_t type) {
     return 0;
 }
 
-// Triangles of any order, whose first three nodes are their corners.
 bool IsTriangle(std::int64_t type) { return type == 2 || type == 9 || (type >= 20 && type <= 25); }
+
+namespace {
 
 constexpr const char* CountsDisagree = "The count of a section disagrees with its data";
 
@@ -487,8 +484,16 @@ bool LooksLikeGmsh(std::string_view head) {
     return head.starts_with("$MeshFormat");
 }
 
-void ReadGmsh(const std::string& path, ForeignMesh& mesh, const std::function<bool()>& between) {
-    GmshReader(path, mesh, between).Read();
+void ReadGmsh(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
+    // A big file on every core, as far as it is as expected; otherwise, and
+    // to say what is wrong with it, in order.
+    SystemFile file;
+    if (SystemFile::Open(path, file).Done() && file.Size() >= reading.InPartsFrom) {
+        file.Close();
+        if (ReadGmshInParts(path, mesh, reading)) return;
+        mesh = {};
+    }
+    GmshReader(path, mesh, reading.Between).Read();
 }
 
 }  // namespace plotdata

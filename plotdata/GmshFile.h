@@ -4,6 +4,7 @@
 // whatever their numbering.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,19 @@ namespace plotdata {
 // The file begins with "$MeshFormat".
 bool LooksLikeGmsh(std::string_view head);
 
-void ReadGmsh(const std::string& path, ForeignMesh& mesh, const std::function<bool()>& between);
+void ReadGmsh(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
+
+// The same on every core (GmshInParts.cpp): false, with `mesh` in any state,
+// when the file is not exactly as expected, which only the reading in order
+// then tells.
+bool ReadGmshInParts(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
+
+// What both readings share.
+std::string_view Trimmed(std::string_view line);
+// The nodes of gmsh's element types, up to its fifth-order elements; 0 for a
+// type it does not define.
+int NodesOfElement(std::int64_t type);
+// Triangles of any order, whose first three nodes are their corners.
+bool IsTriangle(std::int64_t type);
 
 }  // namespace plotdata

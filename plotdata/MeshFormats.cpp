@@ -14,7 +14,7 @@ namespace plotdata {
 namespace {
 
 using Reader = void (*)(const std::string& path, ForeignMesh& mesh,
-                        const std::function<bool()>& between);
+                        const ForeignReading& reading);
 
 // One row a kind: what it is called, the extensions that tell it, whether a
 // file's first bytes look like it, whether those bytes alone are enough to
@@ -72,12 +72,12 @@ FileKind KindOfFile(const std::string& path) {
 }
 
 bool ReadForeignMesh(FileKind kind, const std::string& path, ForeignMesh& mesh,
-                     const std::function<bool()>& between) {
+                     const ForeignReading& reading) {
     mesh = {};
     for (const KindRow& row : Kinds()) {
         if (row.Kind != kind) continue;
         try {
-            row.Read(path, mesh, between);
+            row.Read(path, mesh, reading);
         } catch (const ReadingStopped&) {
             mesh = {};
             return false;

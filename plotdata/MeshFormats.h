@@ -5,8 +5,11 @@
 //
 // Each other kind has one reader, which reads the whole file into a
 // ForeignMesh; a run then draws it as it draws a file of its own (PlotRun).
-// A new kind is one more row of the table in MeshFormats.cpp: its
-// extensions, how its first bytes look, and its reader.
+// A new kind is one more value of FileKind and one more row of the table in
+// MeshFormats.cpp: its name, its extensions, how its first bytes look,
+// whether they alone tell it, and its reader (a function of the path, the
+// ForeignMesh to fill and the ForeignReading; it throws ReadingStopped,
+// from MeshSource.h, when Between says stop).
 #pragma once
 
 #include <cstdint>
@@ -51,12 +54,22 @@ FileKind KindOfFile(const std::string& path);
 // The same for a file's name and first bytes.
 FileKind KindOf(std::string_view name, std::string_view head);
 
+// How a file of another kind is read.
+struct ForeignReading {
+    // Asked every few milliseconds; when it says no, the reading ends.
+    std::function<bool()> Between;
+    // A file of at least InPartsFrom bytes is read on Workers threads (0: one
+    // for each core) where its kind allows; the outcome is exactly that of
+    // reading it in order.
+    unsigned Workers = 0;
+    std::uint64_t InPartsFrom = std::uint64_t{1} << 20;
+};
+
 // Reads the whole file at `path` of a kind other than the program's own.
-// Failures are thrown as a run throws them (LocatedError, InputError).
-// `between` is asked every few milliseconds; when it says no, the reading
-// ends and returns false.
+// Failures are thrown as a run throws them (LocatedError, InputError). False
+// when the reading's Between said stop.
 bool ReadForeignMesh(FileKind kind, const std::string& path, ForeignMesh& mesh,
-                     const std::function<bool()>& between = {});
+                     const ForeignReading& reading = {});
 
 // The name of a kind and the extensions it is told by, for the open
 // dialog's filter: "gmsh mesh", {"msh"}.

@@ -195,9 +195,11 @@ std::int64_t LineFields::Count(const char* field, std::int64_t limit) {
     std::int64_t value = 0;
     if (!ParseWhole(token, value)) NotANumber(token, field, true);
     if (value < 0 || value > limit) {
-        Fail("Range check error", token,
-             "\"" + std::string(token) + "\" is not a count from 0 to " + std::to_string(limit) +
-                 " (" + Record() + ", field " + field + ")");
+        std::string what(1, '"');
+        what += token;
+        what += "\" is not a count from 0 to " + std::to_string(limit) + " (" + Record() +
+                ", field " + field + ")";
+        Fail("Range check error", token, what);
     }
     return value;
 }

@@ -144,6 +144,7 @@ class NodeTags {
 public:
     // Tags in the order of the nodes.
     void Add(std::int64_t tag) { tags_.push_back(tag); }
+    void Assign(std::vector<std::int64_t> tags) { tags_ = std::move(tags); }
     void Reserve(std::size_t count) { tags_.reserve(count); }
     std::size_t Size() const { return tags_.size(); }
     // Builds the look-up; the tag given twice, if any, is returned (else -1).

@@ -53,8 +53,8 @@ bool LooksLikeOff(std::string_view head) {
     return IsOffWord(FirstWord(head), readable);
 }
 
-void ReadOff(const std::string& path, ForeignMesh& mesh, const std::function<bool()>& between) {
-    MeshSource source(path, between);
+void ReadOff(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
+    MeshSource source(path, reading.Between);
     std::string_view line;
     if (!source.NextContentLine(line, '#')) {
         throw LocatedError("The file holds no OFF mesh", "Line 1: the file is empty");

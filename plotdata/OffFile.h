@@ -15,6 +15,6 @@ namespace plotdata {
 // colours, normals or texture coordinates ("COFF", "NOFF", "STOFF", ...).
 bool LooksLikeOff(std::string_view head);
 
-void ReadOff(const std::string& path, ForeignMesh& mesh, const std::function<bool()>& between);
+void ReadOff(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
 
 }  // namespace plotdata

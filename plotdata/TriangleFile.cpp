@@ -152,7 +152,8 @@ bool LooksLikeTriangle(std::string_view head) {
 }
 
 void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh,
-                       const std::function<bool()>& between) {
+                       const ForeignReading& reading) {
+    const std::function<bool()>& between = reading.Between;
     // The other file has the same name with the other extension, in the same
     // case as the one given.
     const std::size_t dot = path.rfind('.');

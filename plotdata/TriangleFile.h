@@ -16,6 +16,6 @@ namespace plotdata {
 bool LooksLikeTriangle(std::string_view head);
 
 void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh,
-                       const std::function<bool()>& between);
+                       const ForeignReading& reading);
 
 }  // namespace plotdata

@@ -63,7 +63,10 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
         kind != plotdata::FileKind::Designed) {
         plotdata::ForeignMesh mesh;
         try {
-            if (!plotdata::ReadForeignMesh(kind, path, mesh, goOn)) return std::nullopt;
+            plotdata::ForeignReading options;
+            options.Between = goOn;
+            options.Workers = reading.Workers;
+            if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
         } catch (const std::exception&) {
             // What could be read counts, as below.
         }

@@ -13,6 +13,7 @@
 #include "HeldBack.h"
 #include "PixelCanvas.h"
 #include "UnderPointer.h"
+#include "plotdata/MeshParts.h"
 
 namespace plotting {
 
@@ -255,7 +256,11 @@ private:
         }
         bool read = false;
         try {
-            read = plotdata::ReadForeignMesh(kind_, foreignFile_, foreign_, between);
+            plotdata::ForeignReading reading;
+            reading.Between = between;
+            reading.Workers = s_.Reading.Workers;
+            reading.InPartsFrom = s_.ParallelFrom;
+            read = plotdata::ReadForeignMesh(kind_, foreignFile_, foreign_, reading);
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Out of memory");
         }
@@ -268,11 +273,37 @@ private:
         return true;
     }
 
-    // The tables of a file of another kind, read with its circles.
+    // The tables of a file of another kind, read with its circles. A big
+    // mesh is drawn at once on every core, into the mesh view's picture held
+    // back until the stage shows it, as a mesh read in parts is.
     bool TakeForeignTables() {
         s_.NodeCount = static_cast<std::int32_t>(foreign_.Nodes.size());
         s_.Nodes = std::move(foreign_.Nodes);
         s_.Triangles = std::move(foreign_.Triangles);
+        constexpr std::size_t TrianglesAJob = std::size_t{1} << 14;
+        HeldBackCanvas& holding = HoldingOf(host_.MeshCanvas());
+        if (!draws_ || s_.Triangles.size() < 4 * TrianglesAJob || !holding.HoldBack()) return true;
+        const PixelRows held = holding.HeldBackPixels();
+        if (held.Bits == nullptr) {
+            holding.DropHeldBack();
+            return true;
+        }
+        plotdata::ForeignReading workers;
+        workers.Workers = s_.Reading.Workers;
+        const std::size_t count = s_.Triangles.size();
+        plotdata::RunJobs((count + TrianglesAJob - 1) / TrianglesAJob,
+                          [&](std::size_t job) {
+                              PixelCanvas lines([&held] { return held; }, false);  // repainted whole
+                              lines.SetPenColor(clNone);
+                              const std::size_t end = std::min(count, (job + 1) * TrianglesAJob);
+                              for (std::size_t t = job * TrianglesAJob; t < end; ++t) {
+                                  const TriangleRow& row = s_.Triangles[t];
+                                  DrawTriangle(lines, s_.View, MeshNode(s_, row[0]),
+                                               MeshNode(s_, row[1]), MeshNode(s_, row[2]));
+                              }
+                          },
+                          workers);
+        drawnAhead_ = count;
         return true;
     }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ForeignBothWays.h"
 #include "TempFiles.h"
+#include "plotdata/GmshFile.h"
 #include "plotdata/MeshSource.h"
 #include "plotting/FileRead.h"
 #include "plotting/RunFile.h"
@@ -308,6 +310,41 @@ TEST(MeshFormats, BrokenFilesSayWhereTheyAreBroken) {
         EXPECT_FALSE(state.MeshBegun);
         plotting::ReadAsARun(Meshes + "square.off", state);
         EXPECT_EQ(state.Triangles.size(), 96u);
+    }
+}
+
+// Read on several threads, every file gives what it gives read in order:
+// gmsh's own, and each broken one.
+TEST(MeshFormats, BigFilesReadOnEveryCoreAsInOrder) {
+    testing_support::TempDir dir;
+    std::vector<std::string> files;
+    for (const char* name : {"square-22.msh", "square-22-bin.msh", "square-41.msh", "square-41-bin.msh",
+                             "square-22-order2.msh", "square-41-order2.msh", "square.off", "square.node"}) {
+        files.push_back(Meshes + name);
+        // gmsh's own files are read on the threads, not left to the reading in order.
+        plotdata::ForeignMesh mesh;
+        if (plotdata::KindOfFile(Meshes + name) == FileKind::Gmsh) {
+            EXPECT_TRUE(plotdata::ReadGmshInParts(Meshes + name, mesh, {})) << name;
+        }
+    }
+    for (const ErrorCase& c : kErrors) files.push_back(dir.Write(c.name, c.file));
+    // Binary files cut at every 97th byte, and text ones at every 13th line.
+    for (const char* name : {"square-22-bin.msh", "square-41-bin.msh", "square-41.msh", "square-22.msh"}) {
+        std::ifstream in(Meshes + name, std::ios::binary);
+        const std::string whole((std::istreambuf_iterator<char>(in)), {});
+        const bool text = std::string(name).find("bin") == std::string::npos;
+        for (std::size_t cut = 0, lines = 0; cut < whole.size(); ++cut) {
+            if (text ? (whole[cut] == '\n' && ++lines % 13 == 0) : cut % 97 == 0) {
+                files.push_back(dir.Write("cut-" + std::to_string(files.size()) + ".msh", whole.substr(0, cut)));
+            }
+        }
+    }
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const FileKind kind = plotdata::KindOfFile(path);
+        if (kind == FileKind::Designed) continue;
+        const auto inOrder = foreignboth::Read(kind, path, false);
+        EXPECT_EQ(foreignboth::Difference(inOrder, foreignboth::Read(kind, path, true)), "");
     }
 }
 
