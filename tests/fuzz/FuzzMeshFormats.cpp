@@ -1,7 +1,8 @@
 // Arbitrary bytes as a mesh of another program's kind, read as a run reads
 // it. A reading must end with a mesh whose every triangle joins nodes of its
 // table, or with one of the run's own failures, whatever the bytes; the
-// extent of the file (for a fit) must be read likewise. Triangle's mesh is
+// extent of the file (for a fit) must be read likewise, and read on three
+// threads the file must give to the bit what it gives in order. Triangle's mesh is
 // two files: the bytes up to the first form feed are its .node file, the
 // rest its .ele file.
 //
@@ -16,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "../ForeignBothWays.h"
 #include "plotting/FileRead.h"
 
 namespace {
@@ -76,6 +78,15 @@ int FuzzMeshFile(plotdata::FileKind kind, const std::uint8_t* data, std::size_t 
         // the run's own failures: shown in the error box by the window
     }
     plotting::FileExtent(path);
+    const plotdata::FileKind read = plotdata::KindOfFile(path);
+    if (read != plotdata::FileKind::Designed) {
+        const std::string difference = foreignboth::Difference(foreignboth::Read(read, path, false),
+                                                               foreignboth::Read(read, path, true));
+        if (!difference.empty()) {
+            std::fprintf(stderr, "read on three threads: %s\n", difference.c_str());
+            std::abort();
+        }
+    }
 
     std::remove(path.c_str());
     if (!other.empty()) std::remove(other.c_str());
