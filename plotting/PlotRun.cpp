@@ -170,6 +170,8 @@ private:
 
         if (kind_ != plotdata::FileKind::Designed) {
             if (!ReadForeignFile()) return false;
+            // A mesh of another kind says it has no circles, or how many.
+            host_.ShowDrawnCount(0);
         } else {
             s_.CircleCount = reader.ReadInteger();
             EndRecord(reader, CircleHeader);

@@ -65,8 +65,12 @@ int FuzzMeshFile(plotdata::FileKind kind, const std::uint8_t* data, std::size_t 
             break;
     }
 
+    // Bytes that do not look like the kind are the designed reader's, which
+    // a fuzz target of its own takes.
+    const plotdata::FileKind read = plotdata::KindOfFile(path);
     plotting::PlotState state;
     try {
+        if (read == plotdata::FileKind::Designed) throw std::runtime_error("not of the kind");
         plotting::ReadAsARun(path, state);
         for (const auto& triangle : state.Triangles) {
             for (const std::int32_t node : triangle) {
@@ -77,9 +81,8 @@ int FuzzMeshFile(plotdata::FileKind kind, const std::uint8_t* data, std::size_t 
     } catch (const std::runtime_error&) {
         // the run's own failures: shown in the error box by the window
     }
-    plotting::FileExtent(path);
-    const plotdata::FileKind read = plotdata::KindOfFile(path);
     if (read != plotdata::FileKind::Designed) {
+        plotting::FileExtent(path);
         const std::string difference = foreignboth::Difference(foreignboth::Read(read, path, false),
                                                                foreignboth::Read(read, path, true));
         if (!difference.empty()) {
