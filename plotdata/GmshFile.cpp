@@ -342,7 +342,8 @@ private:
                 const std::size_t stride = 1 + static_cast<std::size_t>(tagCount) + static_cast<std::size_t>(nodes);
                 // A count of tags that the rest of the file cannot hold is
                 // told before any memory is taken for it.
-                if (following > 0 && 4 * stride > source_.Remaining()) {
+                if (following == 0) continue;
+                if (4 * stride > source_.Remaining()) {
                     throw LocatedError("The file ends early", MeshSource::AtByte(source_.Offset()) +
                                                                   "the file ends inside element " +
                                                                   std::to_string(e + 1));

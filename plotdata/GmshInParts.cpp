@@ -157,6 +157,7 @@ private:
         FieldCursor header{ContentLine(i)};
         const std::int64_t count = CountOf(header, INT32_MAX);
         Require(static_cast<std::uint64_t>(count) <= lines_->Count() - i);
+        Require(static_cast<std::uint64_t>(count) <= text_.size() / 6);  // "1 0 0\n" at least
         SizeNodes(count);
         return Lines(i, static_cast<std::size_t>(count), Job::NodeRecords2, 0);
     }
@@ -164,7 +165,8 @@ private:
     std::size_t TextNodes4(std::size_t i) {
         FieldCursor header{ContentLine(i)};
         const std::int64_t blocks = CountOf(header), count = CountOf(header);
-        Require(count <= INT32_MAX && static_cast<std::uint64_t>(count) <= lines_->Count());
+        // A node takes two lines, "1\n" and "0 0\n" at least.
+        Require(count <= INT32_MAX && static_cast<std::uint64_t>(count) <= text_.size() / 6);
         SizeNodes(count);
         std::size_t k = 0;
         for (std::int64_t b = 0; b < blocks; ++b) {
@@ -289,6 +291,7 @@ private:
     std::size_t BinaryNodes2(std::size_t at) {
         FieldCursor header{ContentAt(at)};
         const std::int64_t count = CountOf(header, INT32_MAX);
+        Require(static_cast<std::uint64_t>(count) <= (text_.size() - at) / 28);
         SizeNodes(count);
         return Records(at, static_cast<std::size_t>(count), 28, Job::NodeRecords2, 0);
     }
@@ -296,7 +299,8 @@ private:
     std::size_t BinaryNodes4(std::size_t at) {
         const std::int64_t blocks = Size(at), count = Size(at);
         Size(at), Size(at);
-        Require(count <= INT32_MAX);
+        Require(count <= INT32_MAX &&
+                static_cast<std::uint64_t>(count) <= (text_.size() - at) / (dataSize_ + 24));
         SizeNodes(count);
         std::size_t k = 0;
         for (std::int64_t b = 0; b < blocks; ++b) {
