@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "WindowFixture.h"
@@ -79,6 +80,33 @@ TEST_F(WindowTest, BrokenMeshesOfOtherProgramsSayWhereInTheErrorBox) {
     Choose(Meshes + "square.off");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(form->State().Triangles.size(), 96u);
+}
+
+// While a big mesh of another kind is read, the window handles its events:
+// a file chosen then takes over, and a close ends the reading.
+TEST_F(WindowTest, MeshOfAnotherKindBeingReadGivesWayToANewFile) {
+    form->TrackBar1->setValue(0);
+    const std::string big = dir.Write("big.msh", AsGmsh(Packing(400, 400, true, "big.ini", false)));
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts);
+        form->State().ParallelFrom = inParts ? 0 : UINT64_MAX;
+        Choose(VELMORA_EXAMPLES "/two-circles.ini");
+        bool started = false, whileReading = false;
+        std::function<void()> startNewer = [&] {
+            if (started) return;
+            started = true;
+            // The big mesh is not read yet: the last run's one triangle is all.
+            whileReading = form->State().Triangles.size() == 1;
+            Choose(VELMORA_EXAMPLES "/two-circles.ini");
+        };
+        Soon(startNewer, 1);
+        Choose(big);
+        EXPECT_TRUE(whileReading);
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(form->Edit1->text(), "2");
+        EXPECT_EQ(form->State().Circles.size(), 2u);
+        EXPECT_FALSE(form->Button2->isEnabled());
+    }
 }
 
 }  // namespace
