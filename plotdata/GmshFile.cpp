@@ -7,6 +7,11 @@
 
 namespace plotdata {
 
+std::string_view WithoutMark(std::string_view line) {
+    if (line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+    return line;
+}
+
 std::string_view Trimmed(std::string_view line) {
     while (!line.empty() && static_cast<unsigned char>(line.front()) <= 32) line.remove_prefix(1);
     while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.remove_suffix(1);
@@ -38,7 +43,7 @@ public:
 
     void Read() {
         std::string_view line;
-        if (!source_.NextContentLine(line) || Trimmed(line) != "$MeshFormat") {
+        if (!source_.NextContentLine(line) || WithoutMark(Trimmed(line)) != "$MeshFormat") {
             throw LocatedError("The file holds no gmsh mesh",
                                source_.At(line) + "it does not begin with $MeshFormat");
         }

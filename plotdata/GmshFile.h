@@ -25,6 +25,8 @@ bool ReadGmshInParts(const std::string& path, ForeignMesh& mesh, const ForeignRe
 
 // What both readings share.
 std::string_view Trimmed(std::string_view line);
+// A line without the byte-order mark an editor may have saved before it.
+std::string_view WithoutMark(std::string_view line);
 // The nodes of gmsh's element types, up to its fifth-order elements; 0 for a
 // type it does not define.
 int NodesOfElement(std::int64_t type);

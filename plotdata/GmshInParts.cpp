@@ -52,7 +52,7 @@ public:
     void Read() {
         // The format, then whether the rest is text or binary.
         std::size_t at = 0;
-        Require(Trimmed(ContentAt(at)) == "$MeshFormat");
+        Require(WithoutMark(Trimmed(ContentAt(at))) == "$MeshFormat");
         FieldCursor format{ContentAt(at)};
         const std::string_view version = format.Next();
         if (version == "4.1") {

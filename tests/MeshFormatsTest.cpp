@@ -114,6 +114,7 @@ struct KindCase {
 const KindCase kKinds[] = {
     {"mesh.msh", "$MeshFormat\n4.1 0 8\n", FileKind::Gmsh},
     {"mesh.MSH", "$MeshFormat\n", FileKind::Gmsh},
+    {"mesh.msh", "\xEF\xBB\xBF$MeshFormat\n", FileKind::Gmsh},
     {"mesh.txt", "$MeshFormat\n2.2 0 8\n", FileKind::Gmsh},
     {"mesh.ini", "$MeshFormat\n2.2 0 8\n", FileKind::Gmsh},
     {"mesh.ini", "2 circles\n1 0 0.5\n", FileKind::Designed},
@@ -328,6 +329,14 @@ TEST(MeshFormats, BigFilesReadOnEveryCoreAsInOrder) {
         }
     }
     for (const ErrorCase& c : kErrors) files.push_back(dir.Write(c.name, c.file));
+    {
+        // As an editor saves it, with a byte-order mark.
+        std::ifstream in(Meshes + "square-41.msh", std::ios::binary);
+        files.push_back(dir.Write("marked.msh", "\xEF\xBB\xBF" + std::string((std::istreambuf_iterator<char>(in)), {})));
+        plotdata::ForeignMesh mesh;
+        ASSERT_TRUE(plotdata::ReadForeignMesh(FileKind::Gmsh, files.back(), mesh));
+        EXPECT_EQ(mesh.Triangles.size(), 96u);
+    }
     // Binary files cut at every 97th byte, and text ones at every 13th line.
     for (const char* name : {"square-22-bin.msh", "square-41-bin.msh", "square-41.msh", "square-22.msh"}) {
         std::ifstream in(Meshes + name, std::ios::binary);
