@@ -390,7 +390,7 @@ TEST(MeshFormats, MissingCompanionFileIsNotFound) {
         ADD_FAILURE() << "no error";
     } catch (const plotdata::InputError& error) {
         EXPECT_STREQ(error.what(), "File not found");
-        EXPECT_EQ(error.Where(), "File: " + dir.Folder() + "/alone.ele");
+        EXPECT_EQ(error.Where(), "File: " + node.substr(0, node.size() - 4) + "ele");
     }
 }
 
