@@ -165,7 +165,10 @@ void MeshStageMsh(benchmark::State& state, bool binary) {
 void BM_MeshStageWindowMsh(benchmark::State& state) { MeshStageMsh(state, false); }
 void BM_MeshStageWindowMshBinary(benchmark::State& state) { MeshStageMsh(state, true); }
 BENCHMARK(BM_MeshStageWindowMsh)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_MeshStageWindowMshBinary)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_MeshStageWindowMshBinary)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 // The finished mesh drawn again at a new zoom (nothing to read): one wheel
 // step in, then one out, each a complete redraw of the three views.

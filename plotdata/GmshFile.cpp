@@ -19,9 +19,9 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 int NodesOfElement(std::int64_t type) {
-    static constexpr std::array<int, 32> nodes{0,  2,  3,  4,  4,  8,  6,  5,  3,  6,  9,
-                                               10, 27, 18, 14, 1,  8,  20, 15, 13, 9,  10,
-                                               12, 15, 15, 21, 4,  5,  6,  20, 35, 56};
+    static constexpr std::array<int, 32> nodes{0,  2,  3,  4,  4, 8, 6,  5,  3,  6, 9,
+                                               10, 27, 18, 14, 1, 8, 20, 15, 13, 9, 10,
+                                               12, 15, 15, 21, 4, 5, 6,  20, 35, 56};
     if (type >= 0 && type < static_cast<std::int64_t>(nodes.size())) {
         return nodes[static_cast<std::size_t>(type)];
     }
@@ -60,9 +60,9 @@ public:
                     ReadNodes4();
                 }
                 if (const std::int64_t twice = tags_.Build(); twice >= 0) {
-                    throw LocatedError("Two nodes have the same tag",
-                                       "The $Nodes section gives node tag " +
-                                           std::to_string(twice) + " twice");
+                    throw LocatedError(
+                        "Two nodes have the same tag",
+                        "The $Nodes section gives node tag " + std::to_string(twice) + " twice");
                 }
                 ExpectEnd("$EndNodes");
             } else if (name == "$Elements") {
@@ -105,12 +105,15 @@ private:
         }
         const std::int64_t type = fields.Integer("file-type");
         if (type != 0 && type != 1) {
-            fields.Fail("Invalid gmsh file", line, "file-type " + std::to_string(type) + " is neither 0 (text) nor 1 (binary)");
+            fields.Fail(
+                "Invalid gmsh file", line,
+                "file-type " + std::to_string(type) + " is neither 0 (text) nor 1 (binary)");
         }
         binary_ = type == 1;
         dataSize_ = static_cast<int>(fields.Count("data-size", 64));
         if (dataSize_ != 8 && !(version_ == 4 && dataSize_ == 4)) {
-            fields.Fail("Invalid gmsh file", line, "data-size " + std::to_string(dataSize_) + " is not 8");
+            fields.Fail("Invalid gmsh file", line,
+                        "data-size " + std::to_string(dataSize_) + " is not 8");
         }
         if (binary_) {
             const std::uint64_t at = source_.Offset();
@@ -129,8 +132,9 @@ private:
     void ExpectEnd(const char* end) {
         std::string_view line;
         if (!source_.NextContentLine(line)) {
-            throw LocatedError("The file ends early", "Line " + std::to_string(source_.LineNumber()) +
-                                                          ": the file ends before " + end);
+            throw LocatedError(
+                "The file ends early",
+                "Line " + std::to_string(source_.LineNumber()) + ": the file ends before " + end);
         }
         if (Trimmed(line) != end) {
             Fail(line, std::string(end) + " was expected here", CountsDisagree);
@@ -173,7 +177,8 @@ private:
     std::int64_t CountLine(const char* record, std::int64_t limit = INT64_MAX) {
         std::string_view line;
         if (!source_.NextContentLine(line)) {
-            throw LocatedError("The file ends early", "Line " + std::to_string(source_.LineNumber()) +
+            throw LocatedError("The file ends early", "Line " +
+                                                          std::to_string(source_.LineNumber()) +
                                                           ": the file ends before the " + record);
         }
         LineFields fields(source_, line, record);
@@ -182,7 +187,8 @@ private:
 
     void ReserveNodes(std::int64_t count, std::uint64_t smallest) {
         const auto backed = source_.Remaining() / smallest + 1;
-        const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(count), backed));
+        const auto rows = static_cast<std::size_t>(
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(count), backed));
         mesh_.Nodes.reserve(rows);
         tags_.Reserve(rows);
     }
@@ -206,7 +212,8 @@ private:
             }
         }
         if (mesh_.Triangles.size() == static_cast<std::size_t>(INT32_MAX)) {
-            throw LocatedError("Range check error", where(0) + "the mesh has more than 2147483647 triangles");
+            throw LocatedError("Range check error",
+                               where(0) + "the mesh has more than 2147483647 triangles");
         }
         mesh_.Triangles.push_back(row);
     }
@@ -239,8 +246,9 @@ private:
     // A size_t of 4.1's binary form.
     std::int64_t Size(const char* what, std::int64_t number = -1) {
         const std::uint64_t at = source_.Offset();
-        std::uint64_t value = dataSize_ == 4 ? source_.ReadValue<std::uint32_t>(swap_, what, number)
-                                             : source_.ReadValue<std::uint64_t>(swap_, what, number);
+        std::uint64_t value = dataSize_ == 4
+                                  ? source_.ReadValue<std::uint32_t>(swap_, what, number)
+                                  : source_.ReadValue<std::uint64_t>(swap_, what, number);
         if (value > static_cast<std::uint64_t>(INT64_MAX)) {
             throw LocatedError("Range check error", MeshSource::AtByte(at) + "a number of " +
                                                         Numbered(what, number) + " is " +
@@ -258,15 +266,16 @@ private:
             Size("node header");
             Size("node header");
         } else {
-            if (!source_.NextContentLine(header)) Fail(header, "the file ends before the node header");
+            if (!source_.NextContentLine(header))
+                Fail(header, "the file ends before the node header");
             LineFields fields(source_, header, "node header");
             blocks = fields.Count("numEntityBlocks", INT64_MAX);
             count = fields.Count("numNodes", INT64_MAX);
         }
         if (count > INT32_MAX) {
-            throw LocatedError("Range check error",
-                               "The $Nodes section announces " + std::to_string(count) +
-                                   " nodes; a mesh has at most 2147483647");
+            throw LocatedError("Range check error", "The $Nodes section announces " +
+                                                        std::to_string(count) +
+                                                        " nodes; a mesh has at most 2147483647");
         }
         ReserveNodes(count, binary_ ? static_cast<std::uint64_t>(dataSize_) + 24 : 8);
         std::int64_t k = 0;  // nodes so far
@@ -279,7 +288,8 @@ private:
                 parametric = source_.ReadValue<std::int32_t>(swap_, "node block", b);
                 inBlock = Size("node block", b);
             } else {
-                const std::string_view line = SectionLine("node block", b, b - 1, blocks, "node blocks");
+                const std::string_view line =
+                    SectionLine("node block", b, b - 1, blocks, "node blocks");
                 LineFields fields(source_, line, "node block", b);
                 dim = fields.Integer("entityDim");
                 fields.Integer("entityTag");
@@ -287,8 +297,9 @@ private:
                 inBlock = fields.Count("numNodesInBlock", INT64_MAX);
             }
             if (inBlock > count - k) {
-                throw LocatedError(CountsDisagree, "The nodes of the $Nodes section's blocks are more than its " +
-                                                       std::to_string(count));
+                throw LocatedError(CountsDisagree,
+                                   "The nodes of the $Nodes section's blocks are more than its " +
+                                       std::to_string(count));
             }
             blockTags.clear();
             if (binary_) {
@@ -296,23 +307,27 @@ private:
                     source_.Pace();
                     blockTags.push_back(Size("the tag of node", k + i + 1));
                 }
-                const std::int64_t extra = parametric != 0 ? std::clamp<std::int64_t>(dim, 0, 3) : 0;
+                const std::int64_t extra =
+                    parametric != 0 ? std::clamp<std::int64_t>(dim, 0, 3) : 0;
                 for (std::int64_t i = 0; i < inBlock; ++i) {
                     source_.Pace();
                     const std::int64_t node = k + i + 1;
                     const auto x = source_.ReadValue<double>(swap_, "node", node);
                     const auto y = source_.ReadValue<double>(swap_, "node", node);
-                    for (std::int64_t e = 0; e < 1 + extra; ++e) source_.ReadValue<double>(swap_, "node", node);
+                    for (std::int64_t e = 0; e < 1 + extra; ++e)
+                        source_.ReadValue<double>(swap_, "node", node);
                     AddNode(blockTags[static_cast<std::size_t>(i)], x, y);
                 }
             } else {
                 for (std::int64_t i = 0; i < inBlock; ++i) {
-                    const std::string_view line = SectionLine("node", k + i + 1, k + i, count, "nodes");
+                    const std::string_view line =
+                        SectionLine("node", k + i + 1, k + i, count, "nodes");
                     LineFields fields(source_, line, "node", k + i + 1);
                     blockTags.push_back(fields.Integer("tag"));
                 }
                 for (std::int64_t i = 0; i < inBlock; ++i) {
-                    const std::string_view line = SectionLine("node", k + i + 1, k + i, count, "nodes");
+                    const std::string_view line =
+                        SectionLine("node", k + i + 1, k + i, count, "nodes");
                     LineFields fields(source_, line, "node", k + i + 1);
                     const double x = fields.Real("x");
                     const double y = fields.Real("y");
@@ -322,8 +337,9 @@ private:
             k += inBlock;
         }
         if (k != count) {
-            throw LocatedError(CountsDisagree, "The $Nodes section announces " + std::to_string(count) +
-                                                   " nodes, but its blocks hold " + std::to_string(k));
+            throw LocatedError(CountsDisagree,
+                               "The $Nodes section announces " + std::to_string(count) +
+                                   " nodes, but its blocks hold " + std::to_string(k));
         }
     }
 
@@ -340,11 +356,13 @@ private:
                 const int nodes = NodesOfElement(type);
                 if (nodes == 0 || following < 0 || tagCount < 0 || following > count - e) {
                     throw LocatedError("Invalid gmsh file",
-                                       MeshSource::AtByte(at) + "element type " + std::to_string(type) +
-                                           ", " + std::to_string(following) + " elements of " +
-                                           std::to_string(tagCount) + " tags cannot be read");
+                                       MeshSource::AtByte(at) + "element type " +
+                                           std::to_string(type) + ", " + std::to_string(following) +
+                                           " elements of " + std::to_string(tagCount) +
+                                           " tags cannot be read");
                 }
-                const std::size_t stride = 1 + static_cast<std::size_t>(tagCount) + static_cast<std::size_t>(nodes);
+                const std::size_t stride =
+                    1 + static_cast<std::size_t>(tagCount) + static_cast<std::size_t>(nodes);
                 // A count of tags that the rest of the file cannot hold is
                 // told before any memory is taken for it.
                 if (following == 0) continue;
@@ -357,15 +375,18 @@ private:
                 for (std::int32_t i = 0; i < following; ++i, ++e) {
                     source_.Pace();
                     const std::uint64_t elementAt = source_.Offset();
-                    for (auto& v : values) v = source_.ReadValue<std::int32_t>(swap_, "element", e + 1);
+                    for (auto& v : values)
+                        v = source_.ReadValue<std::int32_t>(swap_, "element", e + 1);
                     if (!IsTriangle(type)) {
                         ++mesh_.SkippedElements;
                         continue;
                     }
-                    const std::int64_t corners[3] = {values[stride - static_cast<std::size_t>(nodes)],
-                                                     values[stride - static_cast<std::size_t>(nodes) + 1],
-                                                     values[stride - static_cast<std::size_t>(nodes) + 2]};
-                    const std::uint64_t cornersAt = elementAt + 4 * (stride - static_cast<std::size_t>(nodes));
+                    const std::int64_t corners[3] = {
+                        values[stride - static_cast<std::size_t>(nodes)],
+                        values[stride - static_cast<std::size_t>(nodes) + 1],
+                        values[stride - static_cast<std::size_t>(nodes) + 2]};
+                    const std::uint64_t cornersAt =
+                        elementAt + 4 * (stride - static_cast<std::size_t>(nodes));
                     AddTriangle(corners, values[0], [&](int c) {
                         return MeshSource::AtByte(cornersAt + 4 * static_cast<std::uint64_t>(c));
                     });
@@ -404,7 +425,8 @@ private:
             Size("element header");
         } else {
             std::string_view header;
-            if (!source_.NextContentLine(header)) Fail(header, "the file ends before the element header");
+            if (!source_.NextContentLine(header))
+                Fail(header, "the file ends before the element header");
             LineFields fields(source_, header, "element header");
             blocks = fields.Count("numEntityBlocks", INT64_MAX);
             count = fields.Count("numElements", INT64_MAX);
@@ -420,7 +442,8 @@ private:
                 type = source_.ReadValue<std::int32_t>(swap_, "element block", b);
                 inBlock = Size("element block", b);
             } else {
-                const std::string_view line = SectionLine("element block", b, b - 1, blocks, "element blocks");
+                const std::string_view line =
+                    SectionLine("element block", b, b - 1, blocks, "element blocks");
                 LineFields fields(source_, line, "element block", b);
                 fields.Integer("entityDim");
                 fields.Integer("entityTag");
@@ -428,22 +451,26 @@ private:
                 inBlock = fields.Count("numElementsInBlock", INT64_MAX);
             }
             if (inBlock > count - e) {
-                throw LocatedError(CountsDisagree, "The elements of the $Elements section's blocks are more than its " +
-                                                       std::to_string(count));
+                throw LocatedError(
+                    CountsDisagree,
+                    "The elements of the $Elements section's blocks are more than its " +
+                        std::to_string(count));
             }
             const bool triangle = IsTriangle(type);
             if (binary_) {
                 const int nodes = NodesOfElement(type);
                 if (nodes == 0) {
-                    throw LocatedError("Invalid gmsh file", MeshSource::AtByte(blockAt) + "element type " +
-                                                                std::to_string(type) + " is none of gmsh's");
+                    throw LocatedError("Invalid gmsh file",
+                                       MeshSource::AtByte(blockAt) + "element type " +
+                                           std::to_string(type) + " is none of gmsh's");
                 }
                 const std::size_t stride = 1 + static_cast<std::size_t>(nodes);
                 values.resize(stride);
                 for (std::int64_t i = 0; i < inBlock; ++i) {
                     source_.Pace();
                     const std::uint64_t at = source_.Offset();
-                    for (auto& v : values) v = static_cast<std::uint64_t>(Size("element", e + i + 1));
+                    for (auto& v : values)
+                        v = static_cast<std::uint64_t>(Size("element", e + i + 1));
                     if (!triangle) continue;
                     const std::int64_t corners[3] = {static_cast<std::int64_t>(values[1]),
                                                      static_cast<std::int64_t>(values[2]),
@@ -455,14 +482,16 @@ private:
                 }
             } else {
                 for (std::int64_t i = 0; i < inBlock; ++i) {
-                    const std::string_view line = SectionLine("element", e + i + 1, e + i, count, "elements");
+                    const std::string_view line =
+                        SectionLine("element", e + i + 1, e + i, count, "elements");
                     if (!triangle) continue;
                     LineFields fields(source_, line, "element", e + i + 1);
                     const std::int64_t tag = fields.Integer("elementTag");
                     std::int64_t corners[3];
                     std::string_view tokens[3];
                     for (int c = 0; c < 3; ++c) {
-                        static constexpr const char* names[3] = {"nodeTag 1", "nodeTag 2", "nodeTag 3"};
+                        static constexpr const char* names[3] = {"nodeTag 1", "nodeTag 2",
+                                                                 "nodeTag 3"};
                         corners[c] = fields.Integer(names[c]);
                         tokens[c] = fields.Last();
                     }
@@ -473,8 +502,9 @@ private:
             e += inBlock;
         }
         if (e != count) {
-            throw LocatedError(CountsDisagree, "The $Elements section announces " + std::to_string(count) +
-                                                   " elements, but its blocks hold " + std::to_string(e));
+            throw LocatedError(CountsDisagree,
+                               "The $Elements section announces " + std::to_string(count) +
+                                   " elements, but its blocks hold " + std::to_string(e));
         }
     }
 

@@ -40,7 +40,7 @@ void Require(bool holds) {
 struct Job {
     enum Kind { Tags, Coordinates, Triangles, Skipped, NodeRecords2, Elements2 } What;
     std::size_t First = 0, Count = 0, Row = 0;
-    std::size_t Stride = 0;  // binary: bytes a record; Coordinates: doubles after x, y
+    std::size_t Stride = 0;   // binary: bytes a record; Coordinates: doubles after x, y
     std::size_t Corners = 0;  // binary: where the corners begin in a record, in values
 };
 
@@ -77,7 +77,8 @@ public:
             lines_.emplace(text_, reading_);
             ReadText(LineAfter(at));
         }
-        RunJobs(jobs_.size(), [this](std::size_t i) { Do(jobs_[i]); }, reading_);
+        RunJobs(
+            jobs_.size(), [this](std::size_t i) { Do(jobs_[i]); }, reading_);
         if (!chunks_.empty()) JoinChunks();
     }
 
@@ -86,7 +87,8 @@ private:
 
     // The line after byte `at` is the index's line number...
     std::size_t LineAfter(std::size_t at) const {
-        return static_cast<std::size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        return static_cast<std::size_t>(
+            std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
     }
     // The next line that holds more than blanks, from line `i` on.
     std::string_view ContentLine(std::size_t& i) const {
@@ -136,7 +138,8 @@ private:
                       std::size_t extra = 0) {
         Require(count <= lines_->Count() - i);
         for (std::size_t done = 0; done < count; done += LinesAJob) {
-            jobs_.push_back({what, i + done, std::min(LinesAJob, count - done), row + done, extra, 0});
+            jobs_.push_back(
+                {what, i + done, std::min(LinesAJob, count - done), row + done, extra, 0});
         }
         return i + count;
     }
@@ -247,7 +250,8 @@ private:
         return value;
     }
     std::int64_t Size(std::size_t& at) const {
-        const std::uint64_t value = dataSize_ == 4 ? Value<std::uint32_t>(at) : Value<std::uint64_t>(at);
+        const std::uint64_t value =
+            dataSize_ == 4 ? Value<std::uint32_t>(at) : Value<std::uint64_t>(at);
         Require(value <= static_cast<std::uint64_t>(INT64_MAX));
         return static_cast<std::int64_t>(value);
     }
@@ -256,8 +260,8 @@ private:
                         std::size_t row, std::size_t corners = 0) {
         Require(stride == 0 || count <= (text_.size() - at) / stride);
         for (std::size_t done = 0; done < count; done += RecordsAJob) {
-            jobs_.push_back({what, at + done * stride, std::min(RecordsAJob, count - done), row + done,
-                             stride, corners});
+            jobs_.push_back({what, at + done * stride, std::min(RecordsAJob, count - done),
+                             row + done, stride, corners});
         }
         return at + count * stride;
     }
@@ -310,7 +314,8 @@ private:
             const std::int64_t inBlock = Size(at);
             Require(static_cast<std::uint64_t>(inBlock) <= static_cast<std::uint64_t>(count) - k);
             const auto n = static_cast<std::size_t>(inBlock);
-            const std::size_t extra = parametric != 0 ? static_cast<std::size_t>(std::clamp(dim, 0, 3)) : 0;
+            const std::size_t extra =
+                parametric != 0 ? static_cast<std::size_t>(std::clamp(dim, 0, 3)) : 0;
             at = Records(at, n, dataSize_, Job::Tags, k);
             at = Records(at, n, 8 * (3 + extra), Job::Coordinates, k);
             k += n;
@@ -330,10 +335,12 @@ private:
             const auto tagCount = Value<std::int32_t>(at);
             const int nodes = NodesOfElement(type);
             Require(nodes != 0 && following >= 0 && tagCount >= 0 && following <= count - e);
-            const std::size_t values = 1 + static_cast<std::size_t>(tagCount) + static_cast<std::size_t>(nodes);
+            const std::size_t values =
+                1 + static_cast<std::size_t>(tagCount) + static_cast<std::size_t>(nodes);
             const auto n = static_cast<std::size_t>(following);
             if (IsTriangle(type)) {
-                at = Records(at, n, 4 * values, Job::Triangles, t, values - static_cast<std::size_t>(nodes));
+                at = Records(at, n, 4 * values, Job::Triangles, t,
+                             values - static_cast<std::size_t>(nodes));
                 t += n;
             } else {
                 at = Records(at, n, 4 * values, Job::Skipped, 0);
@@ -379,7 +386,8 @@ private:
     // The nodes' tags are all read: they can be looked up. The tags of the
     // nodes are read by the jobs before any element is, so they run first.
     void TagsKnown() {
-        RunJobs(jobs_.size(), [this](std::size_t i) { Do(jobs_[i]); }, reading_);
+        RunJobs(
+            jobs_.size(), [this](std::size_t i) { Do(jobs_[i]); }, reading_);
         jobs_.clear();
         lookUp_.Assign(std::move(tags_));
         Require(lookUp_.Build() < 0);
@@ -400,7 +408,8 @@ private:
     }
 
     void DoText(const Job& job) {
-        std::vector<NodeNumbers>* chunk = job.What == Job::Elements2 ? &chunks_[job.Row].Rows : nullptr;
+        std::vector<NodeNumbers>* chunk =
+            job.What == Job::Elements2 ? &chunks_[job.Row].Rows : nullptr;
         std::int64_t skipped = 0;
         for (std::size_t r = 0; r < job.Count; ++r) {
             FieldCursor fields{lines_->Line(job.First + r)};
@@ -470,7 +479,8 @@ private:
                     break;
                 }
                 case Job::Coordinates:
-                    mesh_.Nodes[job.Row + r] = {Get<double>(record, swap_), Get<double>(record + 8, swap_)};
+                    mesh_.Nodes[job.Row + r] = {Get<double>(record, swap_),
+                                                Get<double>(record + 8, swap_)};
                     break;
                 case Job::NodeRecords2:
                     tags_[job.Row + r] = Get<std::int32_t>(record, swap_);
@@ -485,8 +495,9 @@ private:
                             row[c] = Row(Get<std::int32_t>(record + 4 * (job.Corners + c), swap_));
                         } else {
                             const char* at = record + dataSize_ * (job.Corners + c);
-                            const std::uint64_t tag = dataSize_ == 4 ? Get<std::uint32_t>(at, swap_)
-                                                                     : Get<std::uint64_t>(at, swap_);
+                            const std::uint64_t tag = dataSize_ == 4
+                                                          ? Get<std::uint32_t>(at, swap_)
+                                                          : Get<std::uint64_t>(at, swap_);
                             Require(tag <= static_cast<std::uint64_t>(INT64_MAX));
                             row[c] = Row(static_cast<std::int64_t>(tag));
                         }
@@ -524,12 +535,13 @@ private:
         }
         Require(t <= INT32_MAX);
         SizeTriangles(t);
-        RunJobs(chunks_.size(),
-                [&](std::size_t i) {
-                    std::copy(chunks_[i].Rows.begin(), chunks_[i].Rows.end(),
-                              mesh_.Triangles.begin() + static_cast<std::ptrdiff_t>(first[i]));
-                },
-                reading_);
+        RunJobs(
+            chunks_.size(),
+            [&](std::size_t i) {
+                std::copy(chunks_[i].Rows.begin(), chunks_[i].Rows.end(),
+                          mesh_.Triangles.begin() + static_cast<std::ptrdiff_t>(first[i]));
+            },
+            reading_);
     }
 
     struct Chunk {

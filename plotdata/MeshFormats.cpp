@@ -13,8 +13,7 @@ namespace plotdata {
 
 namespace {
 
-using Reader = void (*)(const std::string& path, ForeignMesh& mesh,
-                        const ForeignReading& reading);
+using Reader = void (*)(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
 
 // One row a kind: what it is called, the extensions that tell it, whether a
 // file's first bytes look like it, whether those bytes alone are enough to
@@ -31,7 +30,11 @@ struct KindRow {
 const std::vector<KindRow>& Kinds() {
     static const std::vector<KindRow> kinds{
         {FileKind::Gmsh, "gmsh mesh", {"msh"}, LooksLikeGmsh, true, ReadGmsh},
-        {FileKind::Triangle, "Triangle mesh", {"node", "ele"}, LooksLikeTriangle, false,
+        {FileKind::Triangle,
+         "Triangle mesh",
+         {"node", "ele"},
+         LooksLikeTriangle,
+         false,
          ReadTriangleFiles},
         {FileKind::Off, "OFF mesh", {"off"}, LooksLikeOff, true, ReadOff},
     };
@@ -41,7 +44,8 @@ const std::vector<KindRow>& Kinds() {
 std::string LowerExtension(std::string_view name) {
     const std::size_t slash = name.find_last_of("/\\");
     const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return {};
     std::string extension(name.substr(dot + 1));
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;

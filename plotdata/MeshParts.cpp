@@ -25,7 +25,8 @@ void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job,
              const ForeignReading& reading) {
     if (count == 0) return;
     unsigned workers = reading.Workers != 0 ? reading.Workers : std::thread::hardware_concurrency();
-    workers = static_cast<unsigned>(std::clamp<std::size_t>(workers, 1, std::min<std::size_t>(count, 64)));
+    workers = static_cast<unsigned>(
+        std::clamp<std::size_t>(workers, 1, std::min<std::size_t>(count, 64)));
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
     std::mutex mutex;
@@ -110,32 +111,35 @@ LineIndex::LineIndex(std::string_view text, const ForeignReading& reading) : tex
     const auto part = [&](std::size_t i) {
         return text.substr(i * ScanBytes, std::min(ScanBytes, text.size() - i * ScanBytes));
     };
-    RunJobs(parts,
-            [&](std::size_t i) {
-                const std::string_view p = part(i);
-                feeds[i + 1] = static_cast<std::size_t>(std::count(p.begin(), p.end(), '\n'));
-            },
-            reading);
+    RunJobs(
+        parts,
+        [&](std::size_t i) {
+            const std::string_view p = part(i);
+            feeds[i + 1] = static_cast<std::size_t>(std::count(p.begin(), p.end(), '\n'));
+        },
+        reading);
     for (std::size_t i = 0; i < parts; ++i) feeds[i + 1] += feeds[i];
     feeds_.reset(new std::uint64_t[std::max<std::size_t>(feeds[parts], 1)]);
     feedCount_ = feeds[parts];
     AdviseLargeTable(feeds_.get(), feedCount_ * sizeof(std::uint64_t));
-    RunJobs(parts,
-            [&](std::size_t i) {
-                const std::string_view p = part(i);
-                std::uint64_t* out = feeds_.get() + feeds[i];
-                const char* const first = p.data();
-                for (const char* c = first; (c = static_cast<const char*>(
-                                                 std::memchr(c, '\n', p.size() - static_cast<std::size_t>(c - first))));
-                     ++c) {
-                    *out++ = static_cast<std::uint64_t>(i * ScanBytes) +
-                             static_cast<std::uint64_t>(c - first);
-                }
-            },
-            reading);
+    RunJobs(
+        parts,
+        [&](std::size_t i) {
+            const std::string_view p = part(i);
+            std::uint64_t* out = feeds_.get() + feeds[i];
+            const char* const first = p.data();
+            for (const char* c = first;
+                 (c = static_cast<const char*>(
+                      std::memchr(c, '\n', p.size() - static_cast<std::size_t>(c - first))));
+                 ++c) {
+                *out++ = static_cast<std::uint64_t>(i * ScanBytes) +
+                         static_cast<std::uint64_t>(c - first);
+            }
+        },
+        reading);
     // The text after the last line feed is a line of its own, if it holds anything.
-    count_ = feedCount_ +
-             (feedCount_ == 0 ? !text.empty() : feeds_[feedCount_ - 1] + 1 < text.size());
+    count_ =
+        feedCount_ + (feedCount_ == 0 ? !text.empty() : feeds_[feedCount_ - 1] + 1 < text.size());
 }
 
 bool FieldCursor::Whole(std::int64_t& value) {

@@ -53,7 +53,8 @@ bool MeshSource::Fill() {
         buffer_.resize(buffer_.size() * 2);
     }
     std::size_t n = 0;
-    const FileStatus read = file_.ReadAt(consumed_, buffer_.data() + end_, buffer_.size() - end_, n);
+    const FileStatus read =
+        file_.ReadAt(consumed_, buffer_.data() + end_, buffer_.size() - end_, n);
     if (!read.Done()) throw InputError::FromFile(read);
     end_ += n;
     consumed_ += n;
@@ -111,8 +112,8 @@ void MeshSource::Read(void* out, std::size_t size, const char* what, std::int64_
         if (pos_ == end_) {
             pos_ = end_ = 0;
             if (!Fill()) {
-                throw LocatedError("The file ends early",
-                                   AtByte(begin) + "the file ends inside " + Numbered(what, number));
+                throw LocatedError("The file ends early", AtByte(begin) + "the file ends inside " +
+                                                              Numbered(what, number));
             }
         }
         const std::size_t n = std::min(size, end_ - pos_);
@@ -179,7 +180,8 @@ void LineFields::NotANumber(std::string_view token, const char* field, bool inte
 double LineFields::Real(const char* field) {
     const std::string_view token = Required(field);
     double value = 0;
-    if (!ParseReal(token.data(), token.data() + token.size(), value)) NotANumber(token, field, false);
+    if (!ParseReal(token.data(), token.data() + token.size(), value))
+        NotANumber(token, field, false);
     return value;
 }
 
@@ -240,8 +242,9 @@ std::int64_t NodeTags::Build() {
             sorted_.emplace_back(tags_[row], static_cast<std::int32_t>(row + 1));
         }
         std::sort(sorted_.begin(), sorted_.end());
-        const auto twice = std::adjacent_find(sorted_.begin(), sorted_.end(),
-                                              [](const auto& a, const auto& b) { return a.first == b.first; });
+        const auto twice =
+            std::adjacent_find(sorted_.begin(), sorted_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; });
         if (twice != sorted_.end()) return twice->first;
     }
     std::vector<std::int64_t>().swap(tags_);
@@ -254,7 +257,8 @@ std::int32_t NodeTags::RowOf(std::int64_t tag) const {
         const auto at = static_cast<std::uint64_t>(tag) - static_cast<std::uint64_t>(first_);
         return at < dense_.size() ? dense_[static_cast<std::size_t>(at)] : 0;
     }
-    const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(tag, INT32_MIN));
+    const auto found =
+        std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(tag, INT32_MIN));
     return found != sorted_.end() && found->first == tag ? found->second : 0;
 }
 

@@ -54,7 +54,8 @@ public:
         unsigned char bytes[sizeof(T)];
         Read(bytes, sizeof(T), what, number);
         if (swap) {
-            for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
+            for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
+                std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
         }
         T value;
         std::memcpy(&value, bytes, sizeof(T));
@@ -76,7 +77,9 @@ public:
     // line itself (token empty).
     std::string At(std::string_view line, std::string_view token = {}) const;
     // "Byte 4,096: "
-    static std::string AtByte(std::uint64_t offset) { return "Byte " + GroupedDigits(offset) + ": "; }
+    static std::string AtByte(std::uint64_t offset) {
+        return "Byte " + GroupedDigits(offset) + ": ";
+    }
 
 private:
     bool Fill();
@@ -154,7 +157,7 @@ public:
 private:
     std::vector<std::int64_t> tags_;
     std::int64_t first_ = 0;
-    std::vector<std::int32_t> dense_;                          // tag - first_ -> row + 1
+    std::vector<std::int32_t> dense_;                            // tag - first_ -> row + 1
     std::vector<std::pair<std::int64_t, std::int32_t>> sorted_;  // otherwise
 };
 

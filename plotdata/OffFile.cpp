@@ -43,7 +43,8 @@ bool IsOffWord(std::string_view word, bool& readable) {
                             const char* records) {
     throw LocatedError("The file ends early", "Line " + std::to_string(source.LineNumber()) +
                                                   ": the file ends after " + std::to_string(done) +
-                                                  " of its " + std::to_string(count) + " " + records);
+                                                  " of its " + std::to_string(count) + " " +
+                                                  records);
 }
 
 }  // namespace
@@ -66,8 +67,9 @@ void ReadOff(const std::string& path, ForeignMesh& mesh, const ForeignReading& r
         header.Fail("The file holds no OFF mesh", word, "it does not begin with OFF");
     }
     if (!readable) {
-        header.Fail("Unsupported OFF file", word,
-                    "\"" + QuotedToken(std::string(word)) + "\": only plane and 3D OFF files are read");
+        header.Fail(
+            "Unsupported OFF file", word,
+            "\"" + QuotedToken(std::string(word)) + "\": only plane and 3D OFF files are read");
     }
     // The counts follow on the same line or on the next one.
     std::string_view countsLine = line;

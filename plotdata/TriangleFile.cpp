@@ -39,7 +39,8 @@ void InFile(const std::string& path, Read read) {
                             const char* records) {
     throw LocatedError("The file ends early", "Line " + std::to_string(source.LineNumber()) +
                                                   ": the file ends after " + std::to_string(done) +
-                                                  " of its " + std::to_string(count) + " " + records);
+                                                  " of its " + std::to_string(count) + " " +
+                                                  records);
 }
 
 // Reads the nodes; returns the number of the first.
@@ -135,14 +136,15 @@ std::string_view Uncommented(std::string_view line) {
     return line.substr(0, std::min(line.find('#'), line.size()));
 }
 bool HasContent(std::string_view line) {
-    return std::any_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) > 32; });
+    return std::any_of(line.begin(), line.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 32; });
 }
 
 // The first `count` lines that hold something after the header, each read
 // by `parse` into a Row on the workers, then, once `size` has made room for
-// them, handed to `place` with its place among them, on the workers too; false when the file is not as
-// expected (the reading in order then says why). `header` reads the
-// header's fields and gives the count.
+// them, handed to `place` with its place among them, on the workers too; false when the file is not
+// as expected (the reading in order then says why). `header` reads the header's fields and gives
+// the count.
 template <typename Row, typename Header, typename Parse, typename Size, typename Place>
 bool RecordsInParts(const std::string& path, const ForeignReading& reading, Header header,
                     Parse parse, Size size, Place place) {
@@ -159,35 +161,38 @@ bool RecordsInParts(const std::string& path, const ForeignReading& reading, Head
     const std::size_t jobs = (lines.Count() - i + LinesAJob - 1) / LinesAJob;
     std::vector<std::vector<Row>> parts(jobs);
     std::atomic<bool> expected{true};
-    RunJobs(jobs,
-            [&](std::size_t job) {
-                const std::size_t end = std::min(lines.Count(), i + (job + 1) * LinesAJob);
-                for (std::size_t l = i + job * LinesAJob; l < end; ++l) {
-                    const std::string_view line = Uncommented(lines.Line(l));
-                    if (!HasContent(line)) continue;
-                    FieldCursor record{line};
-                    Row row;
-                    if (!parse(record, row)) {
-                        expected = false;
-                        return;
-                    }
-                    parts[job].push_back(row);
+    RunJobs(
+        jobs,
+        [&](std::size_t job) {
+            const std::size_t end = std::min(lines.Count(), i + (job + 1) * LinesAJob);
+            for (std::size_t l = i + job * LinesAJob; l < end; ++l) {
+                const std::string_view line = Uncommented(lines.Line(l));
+                if (!HasContent(line)) continue;
+                FieldCursor record{line};
+                Row row;
+                if (!parse(record, row)) {
+                    expected = false;
+                    return;
                 }
-            },
-            reading);
+                parts[job].push_back(row);
+            }
+        },
+        reading);
     if (!expected) return false;
     // Records past the count are never read in order.
     std::vector<std::size_t> first(jobs + 1, 0);
     for (std::size_t j = 0; j < jobs; ++j) first[j + 1] = first[j] + parts[j].size();
     if (first[jobs] < static_cast<std::size_t>(count)) return false;
     size(static_cast<std::size_t>(count));
-    RunJobs(jobs,
-            [&](std::size_t j) {
-                for (std::size_t r = 0; r < parts[j].size() && first[j] + r < static_cast<std::size_t>(count); ++r) {
-                    if (!place(parts[j][r], first[j] + r)) expected = false;
-                }
-            },
-            reading);
+    RunJobs(
+        jobs,
+        [&](std::size_t j) {
+            for (std::size_t r = 0;
+                 r < parts[j].size() && first[j] + r < static_cast<std::size_t>(count); ++r) {
+                if (!place(parts[j][r], first[j] + r)) expected = false;
+            }
+        },
+        reading);
     return expected;
 }
 
@@ -294,8 +299,7 @@ bool LooksLikeTriangle(std::string_view head) {
     return false;
 }
 
-void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh,
-                       const ForeignReading& reading) {
+void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
     const std::function<bool()>& between = reading.Between;
     // The other file has the same name with the other extension, in the same
     // case as the one given.

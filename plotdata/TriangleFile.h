@@ -15,7 +15,6 @@ namespace plotdata {
 // The first line that is no comment holds whole numbers only.
 bool LooksLikeTriangle(std::string_view head);
 
-void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh,
-                       const ForeignReading& reading);
+void ReadTriangleFiles(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
 
 }  // namespace plotdata

@@ -270,8 +270,8 @@ private:
             MayGoOn();
             return false;
         }
-        s_.CircleCount = static_cast<std::int32_t>(
-            std::min<std::size_t>(foreign_.Circles.size(), std::numeric_limits<std::int32_t>::max()));
+        s_.CircleCount = static_cast<std::int32_t>(std::min<std::size_t>(
+            foreign_.Circles.size(), std::numeric_limits<std::int32_t>::max()));
         return true;
     }
 
@@ -295,7 +295,8 @@ private:
         const std::size_t count = s_.Triangles.size();
         plotdata::RunJobs((count + TrianglesAJob - 1) / TrianglesAJob,
                           [&](std::size_t job) {
-                              PixelCanvas lines([&held] { return held; }, false);  // repainted whole
+                              // repainted whole
+                              PixelCanvas lines([&held] { return held; }, false);
                               lines.SetPenColor(clNone);
                               const std::size_t end = std::min(count, (job + 1) * TrianglesAJob);
                               for (std::size_t t = job * TrianglesAJob; t < end; ++t) {
@@ -339,7 +340,8 @@ private:
     }
 
     void MeshStage() {
-        if (kind_ != plotdata::FileKind::Designed ? !TakeForeignTables() : !ReadMeshSection()) return;
+        const bool foreign = kind_ != plotdata::FileKind::Designed;
+        if (foreign ? !TakeForeignTables() : !ReadMeshSection()) return;
         s_.InputFile.CloseInput();
 
         Canvas& mesh = host_.MeshCanvas();

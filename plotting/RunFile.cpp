@@ -13,7 +13,8 @@ void OpenRunFile(PlotState& state, const std::string& path) {
         return;
     }
     plotdata::SystemFile file;
-    if (const plotdata::FileStatus opened = plotdata::SystemFile::Open(path, file); !opened.Done()) {
+    if (const plotdata::FileStatus opened = plotdata::SystemFile::Open(path, file);
+        !opened.Done()) {
         plotdata::InputError error = plotdata::InputError::FromFile(opened);
         error.SetWhere("File: " + path);
         throw error;

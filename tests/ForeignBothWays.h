@@ -40,8 +40,10 @@ inline std::string Difference(const Outcome& a, const Outcome& b) {
     if (a.Mesh.Nodes.size() != b.Mesh.Nodes.size()) return "node count";
     if (a.Mesh.Triangles.size() != b.Mesh.Triangles.size()) return "triangle count";
     for (std::size_t k = 0; k < a.Mesh.Nodes.size(); ++k) {
-        if (std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].X) != std::bit_cast<std::uint64_t>(b.Mesh.Nodes[k].X) ||
-            std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].Y) != std::bit_cast<std::uint64_t>(b.Mesh.Nodes[k].Y)) {
+        if (std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].X) !=
+                std::bit_cast<std::uint64_t>(b.Mesh.Nodes[k].X) ||
+            std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].Y) !=
+                std::bit_cast<std::uint64_t>(b.Mesh.Nodes[k].Y)) {
             return "node " + std::to_string(k + 1);
         }
     }

@@ -69,8 +69,8 @@ TEST_F(WindowTest, MeshesOfOtherProgramsRunAsTheProgramsOwnFiles) {
 
 TEST_F(WindowTest, BrokenMeshesOfOtherProgramsSayWhereInTheErrorBox) {
     form->TrackBar1->setValue(0);
-    const std::string broken =
-        dir.Write("broken.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n2\n1 0 0 0\n2 1,25 0 0\n");
+    const std::string broken = dir.Write(
+        "broken.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n2\n1 0 0 0\n2 1,25 0 0\n");
     Choose(broken);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Invalid numeric input.");

@@ -47,7 +47,6 @@ const SameMeshCase kSameMesh[] = {
     {"square.off", FileKind::Off, 0, "square.ini"},
 };
 
-
 TEST(MeshFormats, WrittenByTheirProgramsReadAsTheSameMesh) {
     for (const SameMeshCase& c : kSameMesh) {
         SCOPED_TRACE(c.file);
@@ -64,9 +63,11 @@ TEST(MeshFormats, WrittenByTheirProgramsReadAsTheSameMesh) {
         ASSERT_EQ(mesh.Nodes.size(), designed.Nodes.size());
         for (std::size_t k = 0; k < mesh.Nodes.size(); ++k) {
             EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh.Nodes[k].X),
-                      std::bit_cast<std::uint64_t>(designed.Nodes[k].X)) << "node " << k + 1;
+                      std::bit_cast<std::uint64_t>(designed.Nodes[k].X))
+                << "node " << k + 1;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(mesh.Nodes[k].Y),
-                      std::bit_cast<std::uint64_t>(designed.Nodes[k].Y)) << "node " << k + 1;
+                      std::bit_cast<std::uint64_t>(designed.Nodes[k].Y))
+                << "node " << k + 1;
         }
         EXPECT_TRUE(mesh.Triangles == designed.Triangles);
 
@@ -95,7 +96,8 @@ TEST(MeshFormats, SecondOrderTrianglesAreTakenByTheirCorners) {
         for (std::size_t t = 0; t < mesh.Triangles.size(); ++t) {
             for (std::size_t c = 0; c < 3; ++c) {
                 const auto& a = mesh.Nodes[static_cast<std::size_t>(mesh.Triangles[t][c] - 1)];
-                const auto& b = designed.Nodes[static_cast<std::size_t>(designed.Triangles[t][c] - 1)];
+                const auto& b =
+                    designed.Nodes[static_cast<std::size_t>(designed.Triangles[t][c] - 1)];
                 EXPECT_TRUE(a.X == b.X && a.Y == b.Y) << "triangle " << t + 1 << " corner " << c;
                 if (HasFailure()) return;
             }
@@ -250,15 +252,14 @@ const ErrorCase kErrors[] = {
     {"tag.msh",
      "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n3\n1 0 0 0\n2 1 0 0\n3 0 1 0\n$EndNodes\n"
      "$Elements\n1\n5 2 0 1 2 4\n$EndElements\n",
-     "Triangle 1 refers to node 4, which the mesh does not have",
-     "Line 12, column 11: element 5"},
-    {"twice.msh",
-     "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n2\n1 0 0 0\n1 1 0 0\n$EndNodes\n",
+     "Triangle 1 refers to node 4, which the mesh does not have", "Line 12, column 11: element 5"},
+    {"twice.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Nodes\n2\n1 0 0 0\n1 1 0 0\n$EndNodes\n",
      "Two nodes have the same tag", "The $Nodes section gives node tag 1 twice"},
     {"order.msh", "$MeshFormat\n2.2 0 8\n$EndMeshFormat\n$Elements\n0\n$EndElements\n",
      "Invalid gmsh file", "Line 4: the $Elements section comes before $Nodes"},
     {"blocks.msh",
-     "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 3 1 3\n0 1 0 2\n1\n2\n0 0 0\n1 0 0\n$EndNodes\n",
+     "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 3 1 3\n0 1 0 2\n1\n2\n0 0 0\n1 0 "
+     "0\n$EndNodes\n",
      "The count of a section disagrees with its data",
      "The $Nodes section announces 3 nodes, but its blocks hold 2"},
     {"short.msh", "$MeshFormat\n4.1 0 8\n$EndMeshFormat\n$Nodes\n1 1 1 1\n0 1 0 1\n1\n0\n",
@@ -267,10 +268,13 @@ const ErrorCase kErrors[] = {
      "Line 4: a section such as $Nodes or $Elements was expected here"},
     // Triangle
     {"first.node", "2 2 0 0\n5 0 0\n6 1 0\n", "Invalid Triangle file",
-     "first.node: Line 2, column 1: the first node is numbered 5, where nodes are numbered from 0 or 1"},
+     "first.node: Line 2, column 1: the first node is numbered 5, where nodes are numbered from 0 "
+     "or 1"},
     {"skip.node", "3 2 0 0\n0 0 0\n2 1 0\n", "Invalid Triangle file",
-     "skip.node: Line 3, column 1: node 2 is numbered 2, not 1: nodes are numbered one after another"},
-    {"range.node", "3 2 0 0\n0 0 0\n1 1 0\n2 0 1\n", "Triangle 1 refers to node 3, but the nodes are numbered 0 to 2",
+     "skip.node: Line 3, column 1: node 2 is numbered 2, not 1: nodes are numbered one after "
+     "another"},
+    {"range.node", "3 2 0 0\n0 0 0\n1 1 0\n2 0 1\n",
+     "Triangle 1 refers to node 3, but the nodes are numbered 0 to 2",
      "range.ele: Line 2, column 7: triangle 1"},
     {"endsearly.node", "3 2 0 0\n0 0 0\n# only one\n", "The file ends early",
      "endsearly.node: Line 3: the file ends after 1 of its 3 nodes"},
@@ -280,8 +284,7 @@ const ErrorCase kErrors[] = {
     {"quad.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n4 0 1 2 3\n",
      "Face 2 has 4 corners; only triangles are read", "Line 8, column 1: face 2"},
     {"vertex.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n1 1 0\n3 0 1 3\n",
-     "Face 1 refers to vertex 3, but the vertices are numbered 0 to 2",
-     "Line 6, column 7: face 1"},
+     "Face 1 refers to vertex 3, but the vertices are numbered 0 to 2", "Line 6, column 7: face 1"},
     {"faces.off", "OFF\n3 2 0\n0 0 0\n1 0 0\n1 1 0\n3 0 1 2\n", "The file ends early",
      "Line 6: the file ends after 1 of its 2 faces"},
     {"binary.off", "OFF BINARY\n", "Unsupported OFF file",
@@ -319,8 +322,9 @@ TEST(MeshFormats, BrokenFilesSayWhereTheyAreBroken) {
 TEST(MeshFormats, BigFilesReadOnEveryCoreAsInOrder) {
     testing_support::TempDir dir;
     std::vector<std::string> files;
-    for (const char* name : {"square-22.msh", "square-22-bin.msh", "square-41.msh", "square-41-bin.msh",
-                             "square-22-order2.msh", "square-41-order2.msh", "square.off", "square.node"}) {
+    for (const char* name :
+         {"square-22.msh", "square-22-bin.msh", "square-41.msh", "square-41-bin.msh",
+          "square-22-order2.msh", "square-41-order2.msh", "square.off", "square.node"}) {
         files.push_back(Meshes + name);
         // gmsh's own files are read on the threads, not left to the reading in order.
         plotdata::ForeignMesh mesh;
@@ -332,19 +336,22 @@ TEST(MeshFormats, BigFilesReadOnEveryCoreAsInOrder) {
     {
         // As an editor saves it, with a byte-order mark.
         std::ifstream in(Meshes + "square-41.msh", std::ios::binary);
-        files.push_back(dir.Write("marked.msh", "\xEF\xBB\xBF" + std::string((std::istreambuf_iterator<char>(in)), {})));
+        files.push_back(dir.Write(
+            "marked.msh", "\xEF\xBB\xBF" + std::string((std::istreambuf_iterator<char>(in)), {})));
         plotdata::ForeignMesh mesh;
         ASSERT_TRUE(plotdata::ReadForeignMesh(FileKind::Gmsh, files.back(), mesh));
         EXPECT_EQ(mesh.Triangles.size(), 96u);
     }
     // Binary files cut at every 97th byte, and text ones at every 13th line.
-    for (const char* name : {"square-22-bin.msh", "square-41-bin.msh", "square-41.msh", "square-22.msh"}) {
+    for (const char* name :
+         {"square-22-bin.msh", "square-41-bin.msh", "square-41.msh", "square-22.msh"}) {
         std::ifstream in(Meshes + name, std::ios::binary);
         const std::string whole((std::istreambuf_iterator<char>(in)), {});
         const bool text = std::string(name).find("bin") == std::string::npos;
         for (std::size_t cut = 0, lines = 0; cut < whole.size(); ++cut) {
             if (text ? (whole[cut] == '\n' && ++lines % 13 == 0) : cut % 97 == 0) {
-                files.push_back(dir.Write("cut-" + std::to_string(files.size()) + ".msh", whole.substr(0, cut)));
+                files.push_back(dir.Write("cut-" + std::to_string(files.size()) + ".msh",
+                                          whole.substr(0, cut)));
             }
         }
     }
@@ -368,12 +375,14 @@ TEST(MeshFormats, CutBinaryFilesSayTheByte) {
         const std::size_t cut = nodes + 200;
         plotdata::ForeignMesh mesh;
         try {
-            plotdata::ReadForeignMesh(FileKind::Gmsh, dir.Write("cut.msh", whole.substr(0, cut)), mesh);
+            plotdata::ReadForeignMesh(FileKind::Gmsh, dir.Write("cut.msh", whole.substr(0, cut)),
+                                      mesh);
             ADD_FAILURE() << "no error";
         } catch (const plotdata::LocatedError& error) {
             EXPECT_STREQ(error.what(), "The file ends early");
             EXPECT_TRUE(error.Where().starts_with("Byte ")) << error.Where();
-            EXPECT_NE(error.Where().find("the file ends inside "), std::string::npos) << error.Where();
+            EXPECT_NE(error.Where().find("the file ends inside "), std::string::npos)
+                << error.Where();
         }
     }
     EXPECT_EQ(plotdata::GroupedDigits(4096), "4,096");

@@ -21,13 +21,15 @@ TEST(MeshFuzzReplay, CorporaAndRegressions) {
                  {"off", plotdata::FileKind::Off}};
     for (const auto& kind : kinds) {
         int replayed = 0;
-        const std::filesystem::path dir = std::filesystem::path(VELMORA_FUZZ_DIR) / "meshes" / kind.folder;
+        const std::filesystem::path dir =
+            std::filesystem::path(VELMORA_FUZZ_DIR) / "meshes" / kind.folder;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
             if (!entry.is_regular_file() || entry.path().filename() == ".keep") continue;
             SCOPED_TRACE(entry.path().string());
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-            FuzzMeshFile(kind.kind, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            FuzzMeshFile(kind.kind, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                         bytes.size());
             ++replayed;
         }
         EXPECT_GT(replayed, 0) << kind.folder;
