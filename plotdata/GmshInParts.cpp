@@ -94,7 +94,10 @@ private:
     std::string_view ContentLine(std::size_t& i) const {
         for (; i < lines_->Count(); ++i) {
             const std::string_view line = lines_->Line(i);
-            if (!Trimmed(line).empty()) return lines_->Line(i++);
+            if (!Trimmed(line).empty()) {
+                ++i;
+                return line;
+            }
         }
         throw NotAsExpected{};
     }

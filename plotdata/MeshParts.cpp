@@ -105,41 +105,60 @@ bool ReadWholeFile(const std::string& path, WholeFile& whole, const ForeignReadi
 }
 
 LineIndex::LineIndex(std::string_view text, const ForeignReading& reading) : text_(text) {
-    // Counted, then written, each on the workers a part of the text at a time.
+    static std::atomic<std::uint64_t> made{0};
+    id_ = ++made;
     const std::size_t parts = (text.size() + ScanBytes - 1) / ScanBytes;
-    std::vector<std::size_t> feeds(parts + 1, 0);
-    const auto part = [&](std::size_t i) {
-        return text.substr(i * ScanBytes, std::min(ScanBytes, text.size() - i * ScanBytes));
-    };
+    before_.assign(parts + 1, 0);
     RunJobs(
         parts,
         [&](std::size_t i) {
-            const std::string_view p = part(i);
-            feeds[i + 1] = static_cast<std::size_t>(std::count(p.begin(), p.end(), '\n'));
+            const std::string_view part =
+                text.substr(i * ScanBytes, std::min(ScanBytes, text.size() - i * ScanBytes));
+            before_[i + 1] = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
         },
         reading);
-    for (std::size_t i = 0; i < parts; ++i) feeds[i + 1] += feeds[i];
-    feeds_.reset(new std::uint64_t[std::max<std::size_t>(feeds[parts], 1)]);
-    feedCount_ = feeds[parts];
-    AdviseLargeTable(feeds_.get(), feedCount_ * sizeof(std::uint64_t));
-    RunJobs(
-        parts,
-        [&](std::size_t i) {
-            const std::string_view p = part(i);
-            std::uint64_t* out = feeds_.get() + feeds[i];
-            const char* const first = p.data();
-            for (const char* c = first;
-                 (c = static_cast<const char*>(
-                      std::memchr(c, '\n', p.size() - static_cast<std::size_t>(c - first))));
-                 ++c) {
-                *out++ = static_cast<std::uint64_t>(i * ScanBytes) +
-                         static_cast<std::uint64_t>(c - first);
-            }
-        },
-        reading);
+    for (std::size_t i = 0; i < parts; ++i) before_[i + 1] += before_[i];
     // The text after the last line feed is a line of its own, if it holds anything.
-    count_ =
-        feedCount_ + (feedCount_ == 0 ? !text.empty() : feeds_[feedCount_ - 1] + 1 < text.size());
+    const std::size_t feeds = before_[parts];
+    count_ = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+std::size_t LineIndex::StartOf(std::size_t i) const {
+    if (i == 0) return 0;
+    // The i-th line feed (from 1) lies in the part before which fewer lie.
+    const std::size_t part = static_cast<std::size_t>(
+        std::upper_bound(before_.begin(), before_.end(), i - 1) - before_.begin() - 1);
+    std::size_t at = part * ScanBytes;
+    for (std::size_t left = i - before_[part];; --left) {
+        at = static_cast<std::size_t>(
+                 static_cast<const char*>(std::memchr(text_.data() + at, '\n', text_.size() - at)) -
+                 text_.data()) +
+             1;
+        if (left == 1) return at;
+    }
+}
+
+std::string_view LineIndex::Line(std::size_t i) const {
+    // Each thread's last line: the next one begins where it ended.
+    thread_local struct {
+        std::uint64_t Index = 0;
+        std::size_t Line = 0, Begin = 0, Next = 0;
+    } last;
+    std::size_t begin;
+    if (last.Index == id_ && last.Line + 1 == i) {
+        begin = last.Next;
+    } else if (last.Index == id_ && last.Line == i) {
+        begin = last.Begin;
+    } else {
+        begin = StartOf(i);
+    }
+    const auto* feed =
+        static_cast<const char*>(std::memchr(text_.data() + begin, '\n', text_.size() - begin));
+    std::size_t end =
+        feed != nullptr ? static_cast<std::size_t>(feed - text_.data()) : text_.size();
+    last = {id_, i, begin, std::min(end + 1, text_.size())};
+    if (end > begin && text_[end - 1] == '\r') --end;
+    return text_.substr(begin, end - begin);
 }
 
 bool FieldCursor::Whole(std::int64_t& value) {

@@ -37,24 +37,25 @@ struct WholeFile {
 // opened (it changed meanwhile). Fails to open as the designed reader does.
 bool ReadWholeFile(const std::string& path, WholeFile& file, const ForeignReading& reading);
 
-// Where the lines of a text begin, found on the workers.
+// The lines of a text, counted on the workers a part at a time: a line is
+// found from the count of line feeds before its part, or, asked for the line
+// after the one a thread asked for last, from where that one ended, so that
+// reading lines one after another costs no more than finding their ends.
 class LineIndex {
 public:
     LineIndex(std::string_view text, const ForeignReading& reading);
     std::size_t Count() const { return count_; }
     // Line i (from 0), without its line feed and a carriage return before it.
-    std::string_view Line(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : static_cast<std::size_t>(feeds_[i - 1]) + 1;
-        std::size_t end = i < feedCount_ ? static_cast<std::size_t>(feeds_[i]) : text_.size();
-        if (end > begin && text_[end - 1] == '\r') --end;
-        return text_.substr(begin, end - begin);
-    }
+    std::string_view Line(std::size_t i) const;
 
 private:
+    // Where line i begins, found from the part its line feed before lies in.
+    std::size_t StartOf(std::size_t i) const;
+
     std::string_view text_;
-    std::unique_ptr<std::uint64_t[]> feeds_;  // where each line feed stands
-    std::size_t feedCount_ = 0;
+    std::vector<std::size_t> before_;  // line feeds before each part, and in all
     std::size_t count_ = 0;
+    std::uint64_t id_;  // tells this index from any other, for the threads' last line
 };
 
 // The fields of a line, each as the readers in order take it.
