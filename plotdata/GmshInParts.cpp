@@ -46,8 +46,14 @@ struct Job {
 
 class InParts {
 public:
+    // The file in memory (text), or open, to be read where needed (binary).
     InParts(const WholeFile& file, ForeignMesh& mesh, const ForeignReading& reading)
-        : text_(file.Text()), mesh_(mesh), reading_(reading) {}
+        : text_(file.Text()), size_(file.Size), mesh_(mesh), reading_(reading) {}
+    InParts(const SystemFile& file, ForeignMesh& mesh, const ForeignReading& reading)
+        : file_(&file),
+          size_(static_cast<std::size_t>(file.Size())),
+          mesh_(mesh),
+          reading_(reading) {}
 
     void Read() {
         // The format, then whether the rest is text or binary.
@@ -67,13 +73,14 @@ public:
         binary_ = type == 1;
         dataSize_ = static_cast<std::size_t>(size);
         if (binary_) {
-            Require(at + 4 <= text_.size());
-            const auto one = Get<std::int32_t>(text_.data() + at, false);
+            Require(at + 4 <= size_);
+            const auto one = Get<std::int32_t>(Bytes(at, 4), false);
             Require(one == 1 || one == 0x01000000);
             swap_ = one != 1;
             at += 4;
             ReadBinary(at);
         } else {
+            Require(file_ == nullptr);  // text is read whole
             lines_.emplace(text_, reading_);
             ReadText(LineAfter(at));
         }
@@ -232,10 +239,27 @@ private:
 
     // The next line from byte `at` on, as the reading in order sees it.
     std::string_view LineAt(std::size_t& at) const {
-        Require(at < text_.size());
-        const std::size_t feed = std::min(text_.find('\n', at), text_.size());
-        std::string_view line = text_.substr(at, feed - at);
-        at = std::min(feed + 1, text_.size());
+        Require(at < size_);
+        std::string_view line;
+        std::size_t feed = size_;
+        if (file_ == nullptr) {
+            feed = std::min(text_.find('\n', at), size_);
+            line = text_.substr(at, feed - at);
+        } else {
+            // Read on until a line feed, as far as the reading in order reads a line.
+            line_.clear();
+            for (std::size_t from = at; from < size_ && feed == size_;) {
+                Require(line_.size() < (std::size_t{64} << 20));
+                const std::size_t length = std::min<std::size_t>(4096, size_ - from);
+                const std::string_view chunk(Bytes(from, length), length);
+                const std::size_t found = chunk.find('\n');
+                line_.append(chunk.substr(0, std::min(found, chunk.size())));
+                if (found != std::string_view::npos) feed = from + found;
+                from += chunk.size();
+            }
+            line = line_;
+        }
+        at = std::min(feed + 1, size_);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         return line;
     }
@@ -247,8 +271,8 @@ private:
     }
     template <typename T>
     T Value(std::size_t& at) const {
-        Require(sizeof(T) <= text_.size() - at);
-        const T value = Get<T>(text_.data() + at, swap_);
+        Require(sizeof(T) <= size_ - at);
+        const T value = Get<T>(Bytes(at, sizeof(T)), swap_);
         at += sizeof(T);
         return value;
     }
@@ -261,7 +285,7 @@ private:
     // `count` records of `stride` bytes from `at` on, in jobs.
     std::size_t Records(std::size_t at, std::size_t count, std::size_t stride, Job::Kind what,
                         std::size_t row, std::size_t corners = 0) {
-        Require(stride == 0 || count <= (text_.size() - at) / stride);
+        Require(stride == 0 || count <= (size_ - at) / stride);
         for (std::size_t done = 0; done < count; done += RecordsAJob) {
             jobs_.push_back({what, at + done * stride, std::min(RecordsAJob, count - done),
                              row + done, stride, corners});
@@ -271,7 +295,7 @@ private:
 
     void ReadBinary(std::size_t at) {
         Require(Trimmed(ContentAt(at)) == "$EndMeshFormat");
-        while (at < text_.size()) {
+        while (at < size_) {
             const std::string_view name = Trimmed(LineAt(at));
             if (name.empty()) continue;
             if (name == "$Nodes") {
@@ -298,7 +322,7 @@ private:
     std::size_t BinaryNodes2(std::size_t at) {
         FieldCursor header{ContentAt(at)};
         const std::int64_t count = CountOf(header, INT32_MAX);
-        Require(static_cast<std::uint64_t>(count) <= (text_.size() - at) / 28);
+        Require(static_cast<std::uint64_t>(count) <= (size_ - at) / 28);
         SizeNodes(count);
         return Records(at, static_cast<std::size_t>(count), 28, Job::NodeRecords2, 0);
     }
@@ -307,7 +331,7 @@ private:
         const std::int64_t blocks = Size(at), count = Size(at);
         Size(at), Size(at);
         Require(count <= INT32_MAX &&
-                static_cast<std::uint64_t>(count) <= (text_.size() - at) / (dataSize_ + 24));
+                static_cast<std::uint64_t>(count) <= (size_ - at) / (dataSize_ + 24));
         SizeNodes(count);
         std::size_t k = 0;
         for (std::int64_t b = 0; b < blocks; ++b) {
@@ -471,7 +495,7 @@ private:
     }
 
     void DoBinary(const Job& job) {
-        const char* record = text_.data() + job.First;
+        const char* record = JobBytes(job);
         for (std::size_t r = 0; r < job.Count; ++r, record += job.Stride) {
             switch (job.What) {
                 case Job::Tags: {
@@ -552,7 +576,37 @@ private:
         std::int64_t Skipped = 0;
     };
 
+    // `count` bytes from `at` on, which the file holds: where they stand in
+    // memory, or read into a buffer kept until the next call.
+    const char* Bytes(std::size_t at, std::size_t count) const {
+        if (file_ == nullptr) return text_.data() + at;
+        scratch_.resize(std::max<std::size_t>(count, 1));
+        ReadInto(at, count, scratch_.data());
+        return scratch_.data();
+    }
+    void ReadInto(std::size_t at, std::size_t count, char* out) const {
+        for (std::size_t done = 0; done < count;) {
+            std::size_t n = 0;
+            Require(file_->ReadAt(at + done, out + done, count - done, n).Done() && n > 0);
+            done += n;
+        }
+    }
+    // A job's records, read on its worker into a buffer of the worker's own.
+    const char* JobBytes(const Job& job) const {
+        if (file_ == nullptr) return text_.data() + job.First;
+        thread_local std::vector<char> records;
+        const std::size_t count = job.Count * job.Stride;
+        if (records.size() < count) records.resize(count);
+        ReadInto(job.First, count, records.data());
+        return records.data();
+    }
+
     std::string_view text_;
+    const SystemFile* file_ = nullptr;
+    std::size_t size_ = 0;
+    // The walk's own, on the calling thread.
+    mutable std::vector<char> scratch_;
+    mutable std::string line_;
     ForeignMesh& mesh_;
     const ForeignReading& reading_;
     std::optional<LineIndex> lines_;
@@ -566,12 +620,44 @@ private:
     std::vector<Chunk> chunks_;
 };
 
+// Whether the format line, in the file's first bytes, says binary.
+bool IsBinary(const SystemFile& file) {
+    char head[4096];
+    std::size_t n = 0;
+    if (!file.ReadAt(0, head, sizeof head, n).Done()) return false;
+    std::string_view text(head, n);
+    int content = 0;
+    while (!text.empty()) {
+        const std::size_t feed = text.find('\n');
+        if (feed == std::string_view::npos) return false;
+        const std::string_view line = Trimmed(text.substr(0, feed));
+        text.remove_prefix(feed + 1);
+        if (line.empty()) continue;
+        if (++content == 2) {
+            FieldCursor format{line};
+            std::int64_t type = 0;
+            format.Next();
+            return format.Whole(type) && type == 1;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ReadGmshInParts(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
-    WholeFile file;
-    if (!ReadWholeFile(path, file, reading)) return false;
     try {
+        // Binary data is read where it is needed, text whole.
+        {
+            SystemFile file;
+            Require(SystemFile::Open(path, file).Done());
+            if (IsBinary(file)) {
+                InParts(file, mesh, reading).Read();
+                return true;
+            }
+        }
+        WholeFile file;
+        if (!ReadWholeFile(path, file, reading)) return false;
         InParts(file, mesh, reading).Read();
     } catch (const NotAsExpected&) {
         return false;
