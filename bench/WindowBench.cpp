@@ -32,6 +32,7 @@
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "plotdata/TableReader.h"
+#include "plotting/FileRead.h"
 #include "plotting/Labels.h"
 #include "plotting/UnderPointer.h"
 #include "ui/AboutUnit.h"
@@ -103,6 +104,75 @@ void BM_MeshStageWindow(benchmark::State& state) {
 }
 // Five runs, counted by their median: the --fit run is measured against it.
 BENCHMARK(BM_MeshStageWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The same mesh as gmsh writes it, version 4.1, as text or binary: its nodes
+// in one block, its triangles in another, tags as the file's numbers.
+std::string MillionTrianglesMsh(bool binary) {
+    const std::string name = binary ? "velmora-bench-1m-bin.msh" : "velmora-bench-1m.msh";
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    if (std::filesystem::exists(path)) return path;
+    plotting::PlotState mesh;
+    plotting::ReadAsARun(MillionTriangles(), mesh);
+    std::string out = binary ? "$MeshFormat\n4.1 1 8\n" : "$MeshFormat\n4.1 0 8\n";
+    const auto number = [&](auto value) {
+        char text[32];
+        out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+    };
+    const auto put = [&](auto value) {
+        out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const std::uint64_t n = mesh.Nodes.size(), m = mesh.Triangles.size();
+    if (binary) put(std::int32_t{1});
+    out += binary ? "\n$EndMeshFormat\n$Nodes\n" : "$EndMeshFormat\n$Nodes\n";
+    if (binary) {
+        for (std::uint64_t v : {std::uint64_t{1}, n, std::uint64_t{1}, n}) put(v);
+        put(std::int32_t{2}), put(std::int32_t{1}), put(std::int32_t{0}), put(n);
+        for (std::uint64_t k = 1; k <= n; ++k) put(k);
+        for (const auto& node : mesh.Nodes) put(node.X), put(node.Y), put(0.0);
+        out += "\n$EndNodes\n$Elements\n";
+        for (std::uint64_t v : {std::uint64_t{1}, m, std::uint64_t{1}, m}) put(v);
+        put(std::int32_t{2}), put(std::int32_t{1}), put(std::int32_t{2}), put(m);
+        std::uint64_t t = 0;
+        for (const auto& row : mesh.Triangles) {
+            put(++t);
+            for (const std::int32_t node : row) put(static_cast<std::uint64_t>(node));
+        }
+        out += "\n$EndElements\n";
+    } else {
+        out += "1 " + std::to_string(n) + " 1 " + std::to_string(n) + "\n2 1 0 " +
+               std::to_string(n) + "\n";
+        for (std::uint64_t k = 1; k <= n; ++k) number(k), out += '\n';
+        for (const auto& node : mesh.Nodes) {
+            number(node.X), out += ' ', number(node.Y), out += " 0\n";
+        }
+        out += "$EndNodes\n$Elements\n1 " + std::to_string(m) + " 1 " + std::to_string(m) +
+               "\n2 1 2 " + std::to_string(m) + "\n";
+        std::uint64_t t = 0;
+        for (const auto& row : mesh.Triangles) {
+            number(++t);
+            for (const std::int32_t node : row) out += ' ', number(node);
+            out += '\n';
+        }
+        out += "$EndElements\n";
+    }
+    std::ofstream(path, std::ios::binary) << out;
+    return path;
+}
+
+// The mesh stage of that mesh in the window: read whole, then drawn.
+void MeshStageMsh(benchmark::State& state, bool binary) {
+    const std::string path = MillionTrianglesMsh(binary);
+    Form1->SetItemIndex(2);
+    for (auto _ : state) Choose(*Form1, path);
+    state.counters["triangles"] = static_cast<double>(Form1->State().Triangles.size());
+}
+void BM_MeshStageWindowMsh(benchmark::State& state) { MeshStageMsh(state, false); }
+void BM_MeshStageWindowMshBinary(benchmark::State& state) { MeshStageMsh(state, true); }
+BENCHMARK(BM_MeshStageWindowMsh)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_MeshStageWindowMshBinary)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 // The finished mesh drawn again at a new zoom (nothing to read): one wheel
 // step in, then one out, each a complete redraw of the three views.
@@ -953,6 +1023,10 @@ int main(int argc, char** argv) {
          "BM_MeshStageWindow", "", false, 1.3},
         {"watched 1M mesh, end of write to end of redraw, less 200 ms quiet / mesh stage",
          "BM_WatchedMeshReload", "BM_MeshStageWindow", "", false, 1.3},
+        {"mesh stage of the mesh as gmsh 4.1 text / as designed, median times",
+         "BM_MeshStageWindowMsh", "BM_MeshStageWindow", "", false, 1.3},
+        {"mesh stage of the mesh as gmsh 4.1 binary / as designed, median times",
+         "BM_MeshStageWindowMshBinary", "BM_MeshStageWindow", "", false, 0.7},
         {"velmora --render of the mesh to PNG / matplotlib triplot, time", "BM_RenderPngProcess",
          "BM_MatplotlibTriplot", "", false, 0.1},
         {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",

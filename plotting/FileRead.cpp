@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "PlotRun.h"
+#include "RunFile.h"
 
 namespace plotting {
 
@@ -41,7 +42,7 @@ private:
 void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, std::int32_t height,
                 MeshRowsSink* rows) {
     ReadingHost host(width, height, rows);
-    state.InputFile.OpenInput(path);
+    OpenRunFile(state, path);
     ShowCircles(state, host);
 }
 
@@ -58,6 +59,21 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
         asked = Clock::now();
         return go;
     };
+    if (const plotdata::FileKind kind = plotdata::KindOfFile(path);
+        kind != plotdata::FileKind::Designed) {
+        plotdata::ForeignMesh mesh;
+        try {
+            plotdata::ForeignReading options;
+            options.Between = goOn;
+            options.Workers = reading.Workers;
+            if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
+        } catch (const std::exception&) {
+            // What could be read counts, as below.
+        }
+        for (const plotdata::WorldCircle& c : mesh.Circles) box.Add(c.X, c.Y, c.R);
+        for (const plotdata::WorldPoint& node : mesh.Nodes) box.Add(node.X, node.Y);
+        return box;
+    }
     try {
         plotdata::TextReader reader;
         reader.OpenInput(path);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "HeldBack.h"
 #include "PixelCanvas.h"
 #include "UnderPointer.h"
+#include "plotdata/MeshParts.h"
 
 namespace plotting {
 
@@ -120,7 +123,12 @@ void KeepIfLikelyToFit(plotdata::TriangleTable& old, std::int64_t announced,
 class Run {
 public:
     Run(PlotState& state, PlotHost& host)
-        : s_(state), host_(host), serial_(++state.RunSerial), draws_(host.Draws()) {}
+        : s_(state),
+          host_(host),
+          serial_(++state.RunSerial),
+          draws_(host.Draws()),
+          kind_(std::exchange(state.NextKind, plotdata::FileKind::Designed)),
+          foreignFile_(std::exchange(state.NextFile, {})) {}
 
     void Execute() {
         s_.RunEnded = false;
@@ -161,8 +169,14 @@ private:
         auto& reader = s_.InputFile;
         if (!host_.Running()) host_.SetRunning(true);
 
-        s_.CircleCount = reader.ReadInteger();
-        EndRecord(reader, CircleHeader);
+        if (kind_ != plotdata::FileKind::Designed) {
+            if (!ReadForeignFile()) return false;
+            // A mesh of another kind says it has no circles, or how many.
+            host_.ShowDrawnCount(0);
+        } else {
+            s_.CircleCount = reader.ReadInteger();
+            EndRecord(reader, CircleHeader);
+        }
         s_.DrawnCount = 0;
 
         const std::int32_t width = host_.ViewWidth();
@@ -196,12 +210,16 @@ private:
                 break;
             }
             host_.Wait(CircleWait(host_.SpeedPosition()));
-            const double x = reader.ReadReal();
-            const double y = reader.ReadReal();
-            const double r = reader.ReadReal();
-            EndRecord(reader, CircleRecord, i);
-
-            s_.Circles.push_back({x, y, r});
+            if (kind_ != plotdata::FileKind::Designed) {
+                const plotdata::WorldCircle& c = foreign_.Circles[static_cast<std::size_t>(i - 1)];
+                s_.Circles.push_back({c.X, c.Y, c.R});
+            } else {
+                const double x = reader.ReadReal();
+                const double y = reader.ReadReal();
+                const double r = reader.ReadReal();
+                EndRecord(reader, CircleRecord, i);
+                s_.Circles.push_back({x, y, r});
+            }
             s_.MarkerRadius = 2;
             if (draws_) {
                 ColourCircle(s_, circles, centers, s_.Circles.size() - 1);
@@ -228,7 +246,78 @@ private:
         return true;
     }
 
-    void MeshStage() {
+    // A file of another program's kind, read whole before anything is
+    // drawn, the window handling its events meanwhile; false when the run
+    // is to end (superseded, or the window closing).
+    bool ReadForeignFile() {
+        s_.InputFile.CloseInput();
+        std::function<bool()> between = s_.Reading.Between;
+        std::optional<BusyWhileReading> busy;
+        if (draws_ && !between) {
+            busy.emplace(host_);
+            between = [&] {
+                busy->Check();
+                host_.PumpNow();
+                return !Superseded() && !host_.Closing();
+            };
+        }
+        bool read = false;
+        try {
+            plotdata::ForeignReading reading;
+            reading.Between = between;
+            reading.Workers = s_.Reading.Workers;
+            reading.InPartsFrom = s_.ParallelFrom;
+            read = plotdata::ReadForeignMesh(kind_, foreignFile_, foreign_, reading);
+        } catch (const std::bad_alloc&) {
+            throw std::runtime_error("Out of memory");
+        }
+        if (!read) {
+            MayGoOn();
+            return false;
+        }
+        s_.CircleCount = static_cast<std::int32_t>(std::min<std::size_t>(
+            foreign_.Circles.size(), std::numeric_limits<std::int32_t>::max()));
+        return true;
+    }
+
+    // The tables of a file of another kind, read with its circles. A big
+    // mesh is drawn at once on every core, into the mesh view's picture held
+    // back until the stage shows it, as a mesh read in parts is.
+    bool TakeForeignTables() {
+        s_.NodeCount = static_cast<std::int32_t>(foreign_.Nodes.size());
+        s_.Nodes = std::move(foreign_.Nodes);
+        s_.Triangles = std::move(foreign_.Triangles);
+        constexpr std::size_t TrianglesAJob = std::size_t{1} << 14;
+        HeldBackCanvas& holding = HoldingOf(host_.MeshCanvas());
+        if (!draws_ || s_.Triangles.size() < 4 * TrianglesAJob || !holding.HoldBack()) return true;
+        const PixelRows held = holding.HeldBackPixels();
+        if (held.Bits == nullptr) {
+            holding.DropHeldBack();
+            return true;
+        }
+        plotdata::ForeignReading workers;
+        workers.Workers = s_.Reading.Workers;
+        const std::size_t count = s_.Triangles.size();
+        plotdata::RunJobs((count + TrianglesAJob - 1) / TrianglesAJob,
+                          [&](std::size_t job) {
+                              // repainted whole
+                              PixelCanvas lines([&held] { return held; }, false);
+                              lines.SetPenColor(clNone);
+                              const std::size_t end = std::min(count, (job + 1) * TrianglesAJob);
+                              for (std::size_t t = job * TrianglesAJob; t < end; ++t) {
+                                  const TriangleRow& row = s_.Triangles[t];
+                                  DrawTriangle(lines, s_.View, MeshNode(s_, row[0]),
+                                               MeshNode(s_, row[1]), MeshNode(s_, row[2]));
+                              }
+                          },
+                          workers);
+        drawnAhead_ = count;
+        return true;
+    }
+
+    // The mesh header and the tables of a file of the program's own; false
+    // when the run is to end meanwhile.
+    bool ReadMeshSection() {
         auto& reader = s_.InputFile;
         const std::int32_t n = reader.ReadInteger();
         const std::int32_t m = reader.ReadInteger();
@@ -247,12 +336,18 @@ private:
                 ReadTables(n, m);
             } else if (!ReadTablesInParallel(n, m)) {
                 MayGoOn();
-                return;
+                return false;
             }
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Out of memory");
         }
-        reader.CloseInput();
+        return true;
+    }
+
+    void MeshStage() {
+        const bool foreign = kind_ != plotdata::FileKind::Designed;
+        if (foreign ? !TakeForeignTables() : !ReadMeshSection()) return;
+        s_.InputFile.CloseInput();
 
         Canvas& mesh = host_.MeshCanvas();
         mesh.SetPenColor(clNone);
@@ -459,6 +554,10 @@ private:
     const std::uint64_t serial_;
     const bool draws_;
     std::size_t drawnAhead_ = 0;  // triangles drawn while the tables were read
+    // A file of another kind: what it is and, once read, what it holds.
+    const plotdata::FileKind kind_;
+    const std::string foreignFile_;
+    plotdata::ForeignMesh foreign_;
 };
 
 }  // namespace

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "ChunkedTable.h"
 #include "ColourBy.h"
 #include "Scene.h"
 #include "SpatialIndex.h"
 #include "plotdata/InputFile.h"
+#include "plotdata/MeshFormats.h"
 #include "plotdata/TableReader.h"
 #include "plotdata/ViewMapping.h"
 
@@ -19,6 +21,10 @@ using TriangleRow = plotdata::NodeNumbers;  // node numbers, from 1
 // The state a plot run shares with the window, owned by the window.
 struct PlotState {
     plotdata::TextReader InputFile;
+    // A file of another program's kind for the next run (OpenRunFile), which
+    // reads it whole, before it draws, instead of InputFile.
+    plotdata::FileKind NextKind = plotdata::FileKind::Designed;
+    std::string NextFile;
     plotdata::ViewMapping View;  // CenterX, CenterY, and the zoom and pan
     std::int32_t CircleCount = 0;
     std::int32_t MarkerRadius = 2;

@@ -1082,16 +1082,19 @@ TEST_F(WindowTest, ShownAgainTheWindowKeepsTheDialogsFolder) {
 TEST_F(WindowTest, TheDialogsTypeBoxShowsTheDescription) {
     QString shown;
     QStringList filters;
+    QString filter;
     Soon([&] {
         if (auto* types = form->OpenDialog1->Current()->findChild<QComboBox*>("fileTypeCombo")) {
             shown = types->currentText();
         }
         filters = form->OpenDialog1->Current()->nameFilters();
+        filter = form->OpenDialog1->Current()->selectedNameFilter();
         form->OpenDialog1->Current()->reject();
     });
     form->Button1->click();
     EXPECT_EQ(shown, "Input File (.ini)");
-    EXPECT_EQ(filters, QStringList{"Input File (.ini) (*.ini)"});  // *.ini still applies
+    EXPECT_EQ(filter, "Input File (.ini)");
+    EXPECT_EQ(filters.at(1), "Input File (.ini) (*.ini)");  // *.ini still applies
 }
 
 // ---------------------------------------------------------------- pictures

@@ -157,7 +157,11 @@ TEST_F(WindowTest, OpenDialogStartsInTheProgramsFolder) {
     EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(),
               QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(form->OpenDialog1->Current()->nameFilters(),
-              QStringList{"Input File (.ini) (*.ini)"});
+              (QStringList{"All supported files (*.ini *.msh *.node *.ele *.off)",
+                           "Input File (.ini) (*.ini)", "gmsh mesh (*.msh)",
+                           "Triangle mesh (*.node *.ele)", "OFF mesh (*.off)", "All files (*)"}));
+    // The designed type is chosen at first; the box shows it without its pattern.
+    EXPECT_EQ(form->OpenDialog1->Current()->selectedNameFilter(), "Input File (.ini)");
     EXPECT_EQ(form->OpenDialog1->Current()->fileMode(), QFileDialog::AnyFile);
 }
 

@@ -61,7 +61,7 @@ cross_skipped=0
 run_cross_tests() {
     local target="$1" dir="$2" emulator="$3" suffix="$4"
     local program log counts
-    local programs=(plotdata_tests plotting_tests fuzz_replay)
+    local programs=(plotdata_tests plotting_tests fuzz_replay mesh_fuzz_replay)
     for program in "${programs[@]}"; do
         log="$dir/$program.log"
         if (cd "$dir/tests" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi

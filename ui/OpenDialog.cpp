@@ -5,13 +5,33 @@
 #include <QFileInfo>
 #include <utility>
 
+#include "plotdata/MeshFormats.h"
+
 OpenDialog::OpenDialog(QWidget* parent) : parent_(parent), dialog_(Make()) {}
+
+QString OpenDialog::DesignedFilter() { return QStringLiteral("Input File (.ini) (*.ini)"); }
+
+QStringList OpenDialog::NameFilters() {
+    // The program's own files, chosen at first, and the meshes of the other
+    // kinds it reads; any file, since a file of its own may have any name.
+    QStringList kinds{DesignedFilter()};
+    QStringList patterns{QStringLiteral("*.ini")};
+    for (const plotdata::KindName& kind : plotdata::ForeignKinds()) {
+        QStringList own;
+        for (const char* extension : kind.Extensions) own << QStringLiteral("*.") + extension;
+        kinds << QString::fromUtf8(kind.Name) + QStringLiteral(" (") + own.join(' ') + ')';
+        patterns << own;
+    }
+    return QStringList{QStringLiteral("All supported files (") + patterns.join(' ') + ')'} + kinds +
+           QStringList{QStringLiteral("All files (*)")};
+}
 
 QFileDialog* OpenDialog::Make() {
     auto* dialog = new QFileDialog(parent_);
     // The type box shows the description alone; the pattern still applies.
     dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setNameFilter(QStringLiteral("Input File (.ini) (*.ini)"));
+    dialog->setNameFilters(NameFilters());
+    dialog->selectNameFilter(DesignedFilter());
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::AnyFile);  // a typed name need not exist
     return dialog;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QFileDialog;
@@ -25,6 +26,11 @@ public:
     void Offer(const QString& path);
     // The name last chosen or offered; empty before the first.
     const QString& LastChosen() const { return lastChosen_; }
+
+    // The type box: all the kinds read, the program's own (chosen at first),
+    // each other kind, and any file.
+    static QStringList NameFilters();
+    static QString DesignedFilter();
 
     // Shows the dialog: the chosen path, or nothing when the user cancels.
     std::optional<QString> Run();

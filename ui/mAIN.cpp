@@ -42,6 +42,7 @@
 #include "plotdata/ViewMapping.h"
 #include "plotting/BusyWhileReading.h"
 #include "plotting/FileRead.h"
+#include "plotting/RunFile.h"
 
 TForm1* Form1 = nullptr;
 
@@ -400,7 +401,7 @@ void TForm1::AlignViews() {
 
 void TForm1::OpenAndRun(const QString& path) {
     Watch->Follow(path);
-    state_.InputFile.OpenInput(platform::SystemName(path));
+    plotting::OpenRunFile(state_, platform::SystemName(path));
     openedFile_ = path;
     // Fitting a new file reads it once before the run: the window handles
     // its events meanwhile, as in a run, and a file chosen or a close then
@@ -419,7 +420,7 @@ void TForm1::OpenAndRun(const QString& path) {
                      Colours->StartFile(path, WhileReading(busy, serial));
         }
         // A run begun meanwhile has the file now; after a close, nobody.
-        if (!fitted && state_.RunSerial == serial) state_.InputFile.CloseInput();
+        if (!fitted && state_.RunSerial == serial) plotting::CloseRunFile(state_);
     }
     if (fitted) ShowCircles();
 }
