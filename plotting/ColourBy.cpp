@@ -8,6 +8,7 @@
 
 #include "PlotState.h"
 #include "Statistics.h"
+#include "plotdata/MeshFormats.h"
 
 namespace plotting {
 
@@ -214,6 +215,24 @@ std::optional<ValueRange> FileCircleRange(const std::string& path, ColourValue v
     using Clock = std::chrono::steady_clock;
     ValueRange range;
     auto asked = Clock::now();
+    if (const plotdata::FileKind kind = plotdata::KindOfFile(path);
+        kind != plotdata::FileKind::Designed) {
+        // Another program's file: its circles, read as its run reads them.
+        plotdata::ForeignMesh mesh;
+        try {
+            plotdata::ForeignReading options;
+            options.Between = reading.Between;
+            options.Workers = reading.Workers;
+            if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
+        } catch (const std::exception&) {
+            // What could be read counts, as below.
+        }
+        for (std::size_t i = 0; i < mesh.Circles.size(); ++i) {
+            const plotdata::WorldCircle& c = mesh.Circles[i];
+            range.Add(value == ColourValue::CircleNumber ? static_cast<double>(i + 1) : c.R);
+        }
+        return range;
+    }
     try {
         plotdata::TextReader reader;
         reader.OpenInput(path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QSlider>
@@ -231,6 +232,29 @@ TEST_F(FramesTest, ABrokenFileLeavesItsFramesUpToTheError) {
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(Names(folder).size(), 3);
     EXPECT_EQ(Names(films[1].folder).size(), 2);  // after circle 2, and circle 3 at the error
+}
+
+// A mesh another program wrote is filmed as the same mesh in a file of the
+// program's own: frame for frame, byte for byte.
+TEST(FramesFolderTest, AMeshOfAnotherKindIsFilmedAsTheSameMeshOfOurOwn) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    const QString ours = VELMORA_TEST_DATA "/meshes/square.ini";
+    ASSERT_EQ(RunFrames({ours, "-o", folder + "/ours", "--every", "7"}).exitCode, 0);
+    const QStringList names = Names(folder + "/ours");
+    ASSERT_FALSE(names.isEmpty());
+    for (const char* other : {"square.off", "square.node", "square-41.msh", "square-22-bin.msh"}) {
+        const QString film = folder + "/" + other;
+        const Program program = RunFrames(
+            {QString(VELMORA_TEST_DATA "/meshes/") + other, "-o", film, "--every", "7"});
+        ASSERT_EQ(program.exitCode, 0) << other << ": " << program.errors.toStdString();
+        ASSERT_EQ(Names(film), names) << other;
+        for (const QString& name : names) {
+            QFile a(folder + "/ours/" + name), b(film + "/" + name);
+            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            EXPECT_EQ(a.readAll(), b.readAll()) << other << " " << name.toStdString();
+        }
+    }
 }
 
 // The folder is made when missing; a film replaces an earlier one whole (its

@@ -20,6 +20,7 @@
 #include "plotdata/LocatedError.h"
 #include "plotting/FileRead.h"
 #include "plotting/PlotRun.h"
+#include "plotting/RunFile.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ int FramesFromCommandLine(const CommandLine& command, int& argc, char** argv) {
         }
         FilmHost film(command, state);
         try {
-            state.InputFile.OpenInput(path);
+            plotting::OpenRunFile(state, path);
             plotting::ShowCircles(state, film);
         } catch (...) {
             // The frames up to the error; the run's own error is the one told.
