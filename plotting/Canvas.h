@@ -93,6 +93,11 @@ public:
     // Numbers in the label font, in `color`, over what is drawn. A canvas
     // that cannot write text leaves them out.
     virtual void Numbers(std::span<const NumberText> /*numbers*/, TColor /*color*/) {}
+
+    // The view pixel at (x, y), the box (x, y, x + 1, y + 1), in the pen's
+    // colour: a circle too small to draw a pixel of its own, shown all the
+    // same (Show Tiny Circles). A canvas without pixels leaves it out.
+    virtual void Dot(std::int64_t /*x*/, std::int64_t /*y*/) {}
 };
 
 // A canvas that draws nothing: for views that are not wanted.
@@ -111,6 +116,7 @@ public:
                   std::int32_t) override {}
     void WideTriangle(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
                       std::int64_t) override {}
+    void Dot(std::int64_t, std::int64_t) override {}
 };
 
 }  // namespace plotting

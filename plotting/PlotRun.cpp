@@ -202,7 +202,10 @@ private:
 
             s_.Circles.push_back({x, y, r});
             s_.MarkerRadius = 2;
-            if (draws_) DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+            if (draws_) {
+                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius,
+                           s_.ShowTinyCircles);
+            }
             host_.Pump();
             if (!MayGoOn()) return false;
             ++s_.DrawnCount;
@@ -210,7 +213,7 @@ private:
         }
 
         if (s_.DrawnCount > 0) {
-            RedrawLastCircle(circles, s_.View, s_.Circles.back());
+            RedrawLastCircle(circles, s_.View, s_.Circles.back(), s_.ShowTinyCircles);
             s_.LastCircleRedrawn = true;
         }
         host_.Pump();

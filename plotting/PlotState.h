@@ -49,6 +49,9 @@ struct PlotState {
     // Drawn again with each element's number written beside it, where it
     // fits (Labels.h).
     bool ShowNumbers = false;
+    // Circles under half a view pixel, which draw nothing, drawn as one pixel
+    // of their rim's colour, by the run and when drawn again.
+    bool ShowTinyCircles = false;
 
     // Where the elements lie, to find what is under the pointer quickly:
     // the first CircleIndex.Size() circles (the few after them are searched

@@ -1,6 +1,7 @@
 #include "Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace plotting {
@@ -13,8 +14,15 @@ std::int32_t Clamped(std::int64_t v) {
 }
 
 void EllipseAround(Canvas& canvas, const plotdata::ViewMapping& view, const Circle& circle,
-                   std::int64_t radius) {
+                   std::int64_t radius, bool tiny = false) {
     const plotdata::WidePoint centre = view.WidePointToView(circle.X, circle.Y);
+    // A box of no pixels, which draws nothing: the pixel that shows a tiny
+    // circle instead.
+    if (tiny && radius == 0 && std::isfinite(circle.X) && std::isfinite(circle.Y) &&
+        std::isfinite(circle.R)) {
+        canvas.Dot(centre.X, centre.Y);
+        return;
+    }
     if (view.Designed()) {
         // As designed: the centre and the radius each in the 32-bit range,
         // the box clamped back into it.
@@ -45,14 +53,15 @@ void PrepareViews(Canvas& circles, Canvas& centers, Canvas& mesh, const plotdata
 }
 
 void DrawCircle(Canvas& circles, Canvas& centers, const plotdata::ViewMapping& view,
-                const Circle& circle, std::int32_t markerRadius) {
+                const Circle& circle, std::int32_t markerRadius, bool tiny) {
     EllipseAround(centers, view, circle, markerRadius);
-    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R), tiny);
 }
 
-void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle) {
+void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle,
+                      bool tiny) {
     circles.SetPenColor(clNone);
-    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R));
+    EllipseAround(circles, view, circle, view.WideLengthToView(circle.R), tiny);
 }
 
 void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNode& a,

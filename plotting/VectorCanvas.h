@@ -46,6 +46,8 @@ public:
     void WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2) override;
     void WideLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override;
     void Numbers(std::span<const NumberText> numbers, TColor color) override;
+    // A square of one unit filled with the pen's colour, as the pixel is.
+    void Dot(std::int64_t x, std::int64_t y) override;
 
 private:
     // Appends the pieces to the document.

@@ -182,6 +182,14 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--view, --size and --scale go with --render."},
+        {"tiny without render",
+         {"velmora", "a.ini", "--tiny"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--tiny goes with --render."},
         // Statistics with no window
         {"stats", {"velmora", "--json", "--stats", "a.ini"}, Before, false, -1, "a.ini", "", ""},
         {"stats without a file",
@@ -966,6 +974,7 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
     items.push_back({"", "", true});
     items.push_back({"Show Numbers", "", true});
+    items.push_back({"Show Tiny Circles", "", true});
     return items;
 }
 

@@ -56,6 +56,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
                                      QStringLiteral("--render writes each element's number "
                                                     "beside it where it fits, as \"Show "
                                                     "Numbers\" does."));
+    const QCommandLineOption tiny(QStringLiteral("tiny"),
+                                  QStringLiteral("--render draws every circle under half a pixel, "
+                                                 "which draws nothing, as one pixel of its rim's "
+                                                 "colour, as \"Show Tiny Circles\" does."));
     const QCommandLineOption stats(
         QStringLiteral("stats"),
         QStringLiteral("Prints the file's statistics (counts, extent, radii, smallest angles of "
@@ -73,6 +77,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(size);
     parser.addOption(scale);
     parser.addOption(numbers);
+    parser.addOption(tiny);
     parser.addOption(stats);
     parser.addOption(json);
     parser.addOption(output);
@@ -138,6 +143,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--view, --size and --scale go with --render."));
     } else if (!result.Render && parser.isSet(numbers)) {
         usageError(QStringLiteral("--numbers goes with --render."));
+    } else if (!result.Render && parser.isSet(tiny)) {
+        usageError(QStringLiteral("--tiny goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
                !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive)) {
         usageError(QStringLiteral("--export writes VTK's .vtu files: --output is a name ending "
@@ -147,6 +154,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
 
     result.RenderView = parser.value(view);
     result.RenderNumbers = parser.isSet(numbers);
+    result.RenderTiny = parser.isSet(tiny);
     const QStringList views{QStringLiteral("circles"), QStringLiteral("centers"),
                             QStringLiteral("mesh")};
     if (parser.isSet(view) && !views.contains(result.RenderView)) {

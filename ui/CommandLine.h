@@ -22,6 +22,7 @@ struct CommandLine {
     int RenderWidth = 689, RenderHeight = 657;
     double RenderScale = 1;
     bool RenderNumbers = false;  // --numbers: with the elements' numbers, as "Show Numbers"
+    bool RenderTiny = false;     // --tiny: circles under half a pixel shown, as "Show Tiny Circles"
     QString ExportTo;  // OUT of --export and --render
     // --stats FILE: FILE's statistics on standard output, with no window;
     // --json: as one JSON object.

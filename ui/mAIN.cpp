@@ -31,6 +31,7 @@
 #include "PictureActions.h"
 #include "Render.h"
 #include "ShowNumbers.h"
+#include "ShowTinyCircles.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
@@ -228,7 +229,8 @@ void TForm1::BuildPictureActions() {
         ShowReadoutUnderPointer();
     });
     Numbers = new ShowNumbers(this, state_, *Zoom);
-    Pictures->AddMenuActions({Numbers->Action()});
+    TinyCircles = new ShowTinyCircles(this, state_, *Zoom);
+    Pictures->AddMenuActions({Numbers->Action(), TinyCircles->Action()});
 }
 
 void TForm1::contextMenuEvent(QContextMenuEvent* event) {

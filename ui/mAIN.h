@@ -22,6 +22,7 @@ class DataHint;
 class OpenDialog;
 class PictureActions;
 class ShowNumbers;
+class ShowTinyCircles;
 class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
@@ -72,6 +73,8 @@ public:
     DataHint* Hints;
     // "Show Numbers" in the views' menu.
     ShowNumbers* Numbers;
+    // "Show Tiny Circles" in the views' menu.
+    ShowTinyCircles* TinyCircles;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
