@@ -969,6 +969,7 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     const bool drawn = items.front().enabled;
     items.push_back({"", "", true});
     items.push_back({"Export Data As" + QString(QChar(0x2026)), "", drawn});
+    items.push_back({"Data Statistics" + QString(QChar(0x2026)), "", drawn});
     items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
     items.push_back({"", "", true});
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});

@@ -1,7 +1,9 @@
 // The test program of the windows: one application object for all tests.
 #include <gtest/gtest.h>
 
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include "platform/Application.h"
 
@@ -11,6 +13,11 @@ int main(int argc, char** argv) {
     // Settings the tests make go to a folder of their own.
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName("Velmora");
+    // A folder of this test program's own: tests run at once (ctest -j) must
+    // not see what another one remembers meanwhile ("Show Numbers", ...).
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -32,6 +32,7 @@
 #include "Render.h"
 #include "ShowNumbers.h"
 #include "ShowTinyCircles.h"
+#include "StatisticsDialog.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
@@ -206,7 +207,8 @@ void TForm1::BuildPictureActions() {
     });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
-    Pictures->AddMenuActions({Exporter->ExportAction()});
+    Statistics = new StatisticsAction(this, [this](const QString& text) { return Finder->Go(text); });
+    Pictures->AddMenuActions({Exporter->ExportAction(), Statistics->Action()});
     Pictures->AddMenuActions(Zoom->MenuActions());
     Tips = new ElementTip(this, state_, {Image1, Image2, Image3});
     Finder = new GoToAction(
@@ -454,6 +456,7 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     Hints->FileBegins();
+    Statistics->FileBegins(runFile_);
     // A run that ends, however it ends, leaves its numbers on what it drew
     // (unless the window is closing); the run's own error is the one reported.
     try {

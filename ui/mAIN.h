@@ -23,6 +23,7 @@ class OpenDialog;
 class PictureActions;
 class ShowNumbers;
 class ShowTinyCircles;
+class StatisticsAction;
 class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
@@ -65,6 +66,8 @@ public:
     ViewZoom* Zoom;
     // The data of the last run, into a file for ParaView.
     DataExport* Exporter;
+    // "Data Statistics…" of the file the views show.
+    StatisticsAction* Statistics;
     // What a view shows under the pointer, as its tool tip.
     ElementTip* Tips;
     // Go To an element by its number, or a world point.
