@@ -7,6 +7,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 namespace {
 
@@ -102,11 +103,30 @@ void HistogramView::paintEvent(QPaintEvent*) {
                           std::max(1, column.width() - 1), height);
         painter.fillRect(shape, bar == chosen_ ? ChosenColour : BarColour);
     }
-    // The ends of the range below, and the tallest bar's count above it.
+    // The ends of the range below, edges between them where they fit (the
+    // powers of ten of a logarithmic scale), and the tallest bar's count.
     painter.setPen(palette().color(QPalette::Text));
     const QRect below(area.left(), area.bottom() + 3, area.width(), line);
-    painter.drawText(below, Qt::AlignLeft, ShortNumber(histogram_->Edges.front()));
-    painter.drawText(below, Qt::AlignRight, ShortNumber(histogram_->Edges.back()));
+    const QString first = ShortNumber(histogram_->Edges.front());
+    const QString last = ShortNumber(histogram_->Edges.back());
+    painter.drawText(below, Qt::AlignLeft, first);
+    painter.drawText(below, Qt::AlignRight, last);
+    const int gap = fontMetrics().horizontalAdvance(QLatin1Char('0')) * 2;
+    int free = area.left() + fontMetrics().horizontalAdvance(first) + gap;
+    const int end = area.right() - fontMetrics().horizontalAdvance(last) - gap;
+    for (std::size_t e = 1; e + 1 < histogram_->Edges.size(); ++e) {
+        const double edge = histogram_->Edges[e];
+        if (histogram_->Logarithmic && std::fabs(std::log10(edge) - std::round(std::log10(edge))) > 1e-9) {
+            continue;
+        }
+        const QString text = ShortNumber(edge);
+        const int width = fontMetrics().horizontalAdvance(text);
+        const int x = BarRect(static_cast<int>(e)).left();
+        if (x - width / 2 < free || x + width / 2 > end) continue;
+        painter.drawLine(x, area.bottom() + 1, x, area.bottom() + 3);
+        painter.drawText(QRect(x - width / 2, below.top(), width, line), Qt::AlignCenter, text);
+        free = x + width / 2 + gap;
+    }
     painter.drawText(QRect(8, 4, width() - 16, line), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("tallest: %1").arg(most));
     if (hasFocus()) {
