@@ -58,7 +58,8 @@ std::vector<double> LinearEdges(double low, double high) {
 // Powers of ten and their fifths (or, over many decades, fewer) from below
 // `low` to above `high`, both above 0.
 std::vector<double> LogarithmicEdges(double low, double high) {
-    const double from = std::floor(std::log10(low)), to = std::max(from + 1, std::ceil(std::log10(high)));
+    const double from = std::floor(std::log10(low)),
+                 to = std::max(from + 1, std::ceil(std::log10(high)));
     const double decades = to - from;
     // Bars to a decade, or decades to a bar.
     const double perDecade = decades * 5 <= 40 ? 5 : decades * 2 <= 40 ? 2 : 1;
@@ -82,7 +83,8 @@ std::vector<double> LogarithmicEdges(double low, double high) {
 }  // namespace
 
 int Histogram::BarOf(double value) const {
-    if (!std::isfinite(value) || Edges.size() < 2 || value < Edges.front() || value > Edges.back()) {
+    if (!std::isfinite(value) || Edges.size() < 2 || value < Edges.front() ||
+        value > Edges.back()) {
         return -1;
     }
     const auto above = std::upper_bound(Edges.begin(), Edges.end(), value);
@@ -102,7 +104,8 @@ Histogram RadiusHistogram(std::span<const double> radii) {
     }
     if (any) {
         histogram.Logarithmic = low > 0 && high / low > 100;
-        histogram.Edges = histogram.Logarithmic ? LogarithmicEdges(low, high) : LinearEdges(low, high);
+        histogram.Edges =
+            histogram.Logarithmic ? LogarithmicEdges(low, high) : LinearEdges(low, high);
     }
     Count(histogram, radii);
     return histogram;
@@ -127,7 +130,8 @@ BarElements ElementsInBar(const Histogram& histogram, std::span<const double> va
                           std::size_t most) {
     std::vector<std::pair<double, std::int64_t>> in;
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (histogram.BarOf(values[i]) == bar) in.emplace_back(values[i], static_cast<std::int64_t>(i) + 1);
+        if (histogram.BarOf(values[i]) == bar)
+            in.emplace_back(values[i], static_cast<std::int64_t>(i) + 1);
     }
     BarElements elements;
     elements.Total = static_cast<std::int64_t>(in.size());
@@ -151,7 +155,8 @@ FileDetails DetailsOf(const PlotState& state) {
     FileDetails details;
     details.Statistics = ComputeStatistics(state);
     details.Radii.reserve(state.Circles.size());
-    for (std::size_t i = 0; i < state.Circles.size(); ++i) details.Radii.push_back(state.Circles[i].R);
+    for (std::size_t i = 0; i < state.Circles.size(); ++i)
+        details.Radii.push_back(state.Circles[i].R);
     details.Angles = SmallestAngles(state);
     details.RadiusBars = RadiusHistogram(details.Radii);
     details.AngleBars = AngleHistogram(details.Angles);

@@ -349,7 +349,8 @@ std::int64_t OverlapsOf(const Circles& circles) {
         std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
         for (std::size_t i = 0; i < circles.size(); ++i) {
             if (gridOf[i] == NoGrid) continue;
-            order[next[static_cast<std::size_t>(gridOf[i] - lowest)]++] = static_cast<std::uint32_t>(i);
+            order[next[static_cast<std::size_t>(gridOf[i] - lowest)]++] =
+                static_cast<std::uint32_t>(i);
         }
         for (std::size_t g = 0; g + 1 < perGrid.size(); ++g) {
             if (perGrid[g] == perGrid[g + 1]) continue;
@@ -476,14 +477,17 @@ FileStatistics ComputeStatistics(const PlotState& state) {
             std::vector<double> radii;
             radii.reserve(state.Circles.size());
             plotdata::AdviseLargeTable(radii.data(), radii.capacity() * sizeof(double));
-            for (std::size_t i = 0; i < state.Circles.size(); ++i) radii.push_back(state.Circles[i].R);
+            for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+                radii.push_back(state.Circles[i].R);
+            }
             if (!radii.empty()) {
                 const auto [low, high] = std::minmax_element(radii.begin(), radii.end());
                 s.RadiusMin = *low;
                 s.RadiusMax = *high;
                 s.RadiusMedian = Median(radii);
             }
-            s.DuplicateNodes = CountDuplicatePoints(state.Nodes.data(), state.Nodes.size(), missing);
+            s.DuplicateNodes =
+                CountDuplicatePoints(state.Nodes.data(), state.Nodes.size(), missing);
         } catch (...) {
             failed = std::current_exception();
         }
@@ -515,7 +519,8 @@ FileStatistics ComputeStatistics(const PlotState& state) {
             const WorldNode& b = MeshNode(state, row[1]);
             const WorldNode& c = MeshNode(state, row[2]);
             for (const std::int32_t node : row) {
-                std::atomic_ref(used[static_cast<std::size_t>(node - 1)]).store(1, std::memory_order_relaxed);
+                std::atomic_ref(used[static_cast<std::size_t>(node - 1)])
+                    .store(1, std::memory_order_relaxed);
             }
             const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
             if (cross == 0) {
@@ -534,9 +539,9 @@ FileStatistics ComputeStatistics(const PlotState& state) {
     }
     s.UnusedNodes = m > 0 ? std::count(used.begin(), used.end(), std::uint8_t{0}) : s.Nodes;
     double* const first = tangents.get();
-    if (const double* low = std::min_element(first, first + m, [](double p, double q) {
-            return p < q || (std::isnan(q) && !std::isnan(p));
-        });
+    if (const double* low = std::min_element(
+            first, first + m,
+            [](double p, double q) { return p < q || (std::isnan(q) && !std::isnan(p)); });
         low != first + m && !std::isnan(*low)) {
         s.AngleMin = Degrees(*low);
     }

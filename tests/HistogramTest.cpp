@@ -101,13 +101,16 @@ TEST(HistogramTest, ABarListsItsElementsWorstFirst) {
     std::vector<double> values;
     for (int i = 0; i < 5000; ++i) {
         // Many equal values, so that the numbers decide.
-        values.push_back(i % 7 == 0 ? NaN : std::round(std::uniform_real_distribution<double>(0, 60)(random) * 4) / 4);
+        values.push_back(
+            i % 7 == 0 ? NaN
+                       : std::round(std::uniform_real_distribution<double>(0, 60)(random) * 4) / 4);
     }
     const plotting::Histogram h = plotting::AngleHistogram(values);
     for (int bar = 0; bar < static_cast<int>(h.Counts.size()); ++bar) {
         std::vector<std::pair<double, std::int64_t>> all;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (h.BarOf(values[i]) == bar) all.emplace_back(values[i], static_cast<std::int64_t>(i) + 1);
+            if (h.BarOf(values[i]) == bar)
+                all.emplace_back(values[i], static_cast<std::int64_t>(i) + 1);
         }
         std::sort(all.begin(), all.end());
         for (const std::size_t most : {std::size_t{0}, std::size_t{10}, all.size() + 5}) {
@@ -140,8 +143,10 @@ TEST(HistogramTest, DetailsOfAFileReadAsARunOrGivenUp) {
     EXPECT_TRUE(details.RadiusBars.Logarithmic);
     ASSERT_EQ(details.Angles.size(), 2u);
     EXPECT_DOUBLE_EQ(details.Angles[0], 45);
-    EXPECT_EQ(plotting::ElementsInBar(details.AngleBars, details.Angles, details.AngleBars.BarOf(45), 5).Numbers,
-              (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(
+        plotting::ElementsInBar(details.AngleBars, details.Angles, details.AngleBars.BarOf(45), 5)
+            .Numbers,
+        (std::vector<std::int64_t>{1}));
 
     int asked = 0;
     plotting::PlotState part;

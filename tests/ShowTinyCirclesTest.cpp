@@ -52,7 +52,8 @@ protected:
     static int Count(const QImage& picture, QRgb colour) {
         int n = 0;
         for (int y = 0; y < picture.height(); ++y) {
-            for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == colour;
+            for (int x = 0; x < picture.width(); ++x)
+                n += (picture.pixel(x, y) & 0xFFFFFF) == colour;
         }
         return n;
     }

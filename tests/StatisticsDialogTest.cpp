@@ -82,7 +82,8 @@ TEST_F(StatisticsDialogTest, ShowsTheTableAndListsABarsElementsWorstFirst) {
     const plotting::Histogram& angles = *dialog->Angles()->Shown();
     EXPECT_EQ(std::accumulate(radii.Counts.begin(), radii.Counts.end(), std::int64_t{0}), 900);
     const std::int64_t triangles = form->State().Triangles.size();
-    EXPECT_EQ(std::accumulate(angles.Counts.begin(), angles.Counts.end(), std::int64_t{0}), triangles);
+    EXPECT_EQ(std::accumulate(angles.Counts.begin(), angles.Counts.end(), std::int64_t{0}),
+              triangles);
 
     // The equal circles of the packing: one bar, 200 of them and the rest.
     ASSERT_EQ(ClickFirstBar(dialog->Radii()), 900);
@@ -107,7 +108,8 @@ TEST_F(StatisticsDialogTest, ShowsTheTableAndListsABarsElementsWorstFirst) {
     double previous = -1;
     for (int i = 0; i < std::min<int>(items.size(), StatisticsDialog::MostListed); ++i) {
         ASSERT_TRUE(items[static_cast<std::size_t>(i)].startsWith("Triangle "));
-        const auto number = items[static_cast<std::size_t>(i)].section(' ', 1, 1).chopped(1).toLongLong();
+        const auto number =
+            items[static_cast<std::size_t>(i)].section(' ', 1, 1).chopped(1).toLongLong();
         const auto& row = form->State().Triangles[static_cast<std::size_t>(number - 1)];
         const double angle = plotting::SmallestAngle(plotting::MeshNode(form->State(), row[0]),
                                                      plotting::MeshNode(form->State(), row[1]),
@@ -153,10 +155,12 @@ TEST_F(StatisticsDialogTest, ReadsWhileTheWindowGoesOnAndTellsABrokenFile) {
 
     // Closed during a run while a big file is read: the reading ends with
     // the window.
-    Soon([&] {
-        form->Statistics->Open();
-        form->close();
-    }, 50);
+    Soon(
+        [&] {
+            form->Statistics->Open();
+            form->close();
+        },
+        50);
     Choose(big);
     ASSERT_TRUE(Dialog()->Reading());
     about.reset();

@@ -214,7 +214,7 @@ TEST(StatisticsTest, BigFilesCountedInPartsAsInOnePass) {
     std::uniform_int_distribution<std::int32_t> node(1, Nodes - 10);  // the last ten unused
     for (int t = 0; t < Triangles; ++t) {
         plotting::TriangleRow row{node(random), node(random), node(random)};
-        if (t % 1000 == 0) row[2] = row[1];  // zero area
+        if (t % 1000 == 0) row[2] = row[1];    // zero area
         if (t % 777 == 0) row[0] = Nodes + 3;  // a missing node
         state.Triangles.push_back(row);
     }

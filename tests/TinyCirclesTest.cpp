@@ -28,7 +28,9 @@ std::vector<std::uint32_t> Drawn(const plotting::PlotState& state, double scale 
     const auto w = static_cast<std::int64_t>(std::ceil(Width * scale));
     const auto h = static_cast<std::int64_t>(std::ceil(Height * scale));
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w * h), 0xFFFFFFFFu);
-    plotting::PixelCanvas canvas([&] { return plotting::PixelRows{pixels.data(), w, w, h, scale}; });
+    plotting::PixelCanvas canvas([&] {
+        return plotting::PixelRows{pixels.data(), w, w, h, scale};
+    });
     plotting::DrawAgain(state, 0, canvas);
     return pixels;
 }
@@ -57,7 +59,7 @@ plotting::Circle At(int px, int py, double radiusInPixels) {
 // not, and one of a radius that is not a number; the last circle is tiny.
 struct TinyScene {
     plotting::PlotState State;
-    std::map<Pixel, std::uint32_t> Dots;  // where the tiny ones show, in their colour
+    std::map<Pixel, std::uint32_t> Dots;               // where the tiny ones show, in their colour
     static constexpr std::uint32_t None = 0xFFFFFFFF;  // a circle that shows no dot
 
     TinyScene() {
@@ -72,13 +74,13 @@ struct TinyScene {
         for (int y = 4; y < 30; y += 3) {
             for (int x = 4; x < 76; x += 3) add(x, y, 0.47, 0xFF0000);
         }
-        add(40, 45, 0.47, None);      // hidden by the next one
-        add(40, 45, 5, None);         // draws as ever
-        add(10, 40, 0.499, 0xFF0000); // just under half a pixel
-        add(20, 40, 0.51, None);      // one pixel: a real disc
-        add(30, 40, 0, 0xFF0000);     // no radius at all
-        State.Circles.push_back({At(50, 40, 1).X, At(50, 40, 1).Y,
-                                 std::numeric_limits<double>::quiet_NaN()});
+        add(40, 45, 0.47, None);       // hidden by the next one
+        add(40, 45, 5, None);          // draws as ever
+        add(10, 40, 0.499, 0xFF0000);  // just under half a pixel
+        add(20, 40, 0.51, None);       // one pixel: a real disc
+        add(30, 40, 0, 0xFF0000);      // no radius at all
+        State.Circles.push_back(
+            {At(50, 40, 1).X, At(50, 40, 1).Y, std::numeric_limits<double>::quiet_NaN()});
         add(70, 50, 0.47, 0x000000);  // the last, with its dark rim
         State.LastCircleRedrawn = true;
     }
@@ -91,7 +93,8 @@ TEST(TinyCirclesTest, ShowOnlyWhenAskedAsOnePixelOfTheirRim) {
     TinyScene scene;
     const auto off = Drawn(scene.State);
     for (const auto& [at, colour] : scene.Dots) {
-        EXPECT_EQ(off[static_cast<std::size_t>(at.second * Width + at.first)] & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(off[static_cast<std::size_t>(at.second * Width + at.first)] & 0xFFFFFF,
+                  0xFFFFFFu);
     }
     scene.State.ShowTinyCircles = true;
     EXPECT_EQ(Changes(off, Drawn(scene.State), Width), scene.Dots);
@@ -145,7 +148,8 @@ TEST(TinyCirclesTest, VectorPicturesHoldThemAsSquaresOfOneUnit) {
 
     // The squares, and without them the document as it was.
     std::map<Pixel, std::uint32_t> squares;
-    const std::regex svgSquare(R"re(<rect x="(\d+)" y="(\d+)" width="1" height="1" fill="#([0-9a-f]{6})"/>\n)re");
+    const std::regex svgSquare(
+        R"re(<rect x="(\d+)" y="(\d+)" width="1" height="1" fill="#([0-9a-f]{6})"/>\n)re");
     for (std::sregex_iterator i(svg.begin(), svg.end(), svgSquare), end; i != end; ++i) {
         squares[{std::stoll((*i)[1]), std::stoll((*i)[2])}] =
             static_cast<std::uint32_t>(std::stoul((*i)[3], nullptr, 16));

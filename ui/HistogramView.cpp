@@ -90,15 +90,16 @@ void HistogramView::paintEvent(QPaintEvent*) {
         painter.drawText(area, Qt::AlignCenter, QStringLiteral("none"));
         return;
     }
-    const std::int64_t most = *std::max_element(histogram_->Counts.begin(), histogram_->Counts.end());
+    const std::int64_t most =
+        *std::max_element(histogram_->Counts.begin(), histogram_->Counts.end());
     for (int bar = 0; bar < static_cast<int>(histogram_->Counts.size()); ++bar) {
         const std::int64_t count = histogram_->Counts[static_cast<std::size_t>(bar)];
         if (count == 0) continue;
         // A bar of a few among millions still shows, and can be clicked.
         const QRect column = BarRect(bar);
-        const int height = std::max(2, static_cast<int>(static_cast<double>(area.height()) *
-                                                        static_cast<double>(count) /
-                                                        static_cast<double>(most)));
+        const int height =
+            std::max(2, static_cast<int>(static_cast<double>(area.height()) *
+                                         static_cast<double>(count) / static_cast<double>(most)));
         const QRect shape(column.left(), area.bottom() - height + 1,
                           std::max(1, column.width() - 1), height);
         painter.fillRect(shape, bar == chosen_ ? ChosenColour : BarColour);
@@ -116,7 +117,8 @@ void HistogramView::paintEvent(QPaintEvent*) {
     const int end = area.right() - fontMetrics().horizontalAdvance(last) - gap;
     for (std::size_t e = 1; e + 1 < histogram_->Edges.size(); ++e) {
         const double edge = histogram_->Edges[e];
-        if (histogram_->Logarithmic && std::fabs(std::log10(edge) - std::round(std::log10(edge))) > 1e-9) {
+        if (histogram_->Logarithmic &&
+            std::fabs(std::log10(edge) - std::round(std::log10(edge))) > 1e-9) {
             continue;
         }
         const QString text = ShortNumber(edge);
@@ -167,10 +169,11 @@ bool HistogramView::event(QEvent* event) {
         return true;
     }
     const auto b = static_cast<std::size_t>(bar);
-    QToolTip::showText(help->globalPos(),
-                       QStringLiteral("%1 to %2: %3")
-                           .arg(ShortNumber(histogram_->Edges[b]), ShortNumber(histogram_->Edges[b + 1]))
-                           .arg(histogram_->Counts[b]),
-                       this, BarRect(bar));
+    QToolTip::showText(
+        help->globalPos(),
+        QStringLiteral("%1 to %2: %3")
+            .arg(ShortNumber(histogram_->Edges[b]), ShortNumber(histogram_->Edges[b + 1]))
+            .arg(histogram_->Counts[b]),
+        this, BarRect(bar));
     return true;
 }

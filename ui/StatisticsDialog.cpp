@@ -112,7 +112,8 @@ void StatisticsDialog::Show(std::uint64_t serial, std::shared_ptr<Outcome> outco
     }
     shown_ = std::move(outcome);
     const plotting::FileDetails& details = shown_->Details;
-    table_->setPlainText(QString::fromStdString(plotting::StatisticsText(details.Statistics)).trimmed());
+    table_->setPlainText(
+        QString::fromStdString(plotting::StatisticsText(details.Statistics)).trimmed());
     radii_->SetHistogram(&details.RadiusBars);
     angles_->SetHistogram(&details.AngleBars);
     emit Shown();
@@ -129,12 +130,13 @@ void StatisticsDialog::ListBar(bool circles, int bar) {
     const auto b = static_cast<std::size_t>(bar);
     const QString from = ShortNumber(bars.Edges[b]), to = ShortNumber(bars.Edges[b + 1]);
     caption_->setText(
-        circles ? QStringLiteral("%1 circles of radius %2 to %3, the smallest first:")
-                      .arg(elements.Total)
-                      .arg(from, to)
-                : QStringLiteral("%1 triangles of smallest angle %2 to %3 degrees, the worst first:")
-                      .arg(elements.Total)
-                      .arg(from, to));
+        circles
+            ? QStringLiteral("%1 circles of radius %2 to %3, the smallest first:")
+                  .arg(elements.Total)
+                  .arg(from, to)
+            : QStringLiteral("%1 triangles of smallest angle %2 to %3 degrees, the worst first:")
+                  .arg(elements.Total)
+                  .arg(from, to));
     list_->clear();
     message_->clear();
     const QString kind = circles ? QStringLiteral("circle") : QStringLiteral("triangle");
@@ -171,7 +173,8 @@ StatisticsAction::StatisticsAction(QWidget* window, std::function<QString(const 
       goTo_(std::move(goTo)),
       action_(new QAction(QStringLiteral("Data Statistics") + Ellipsis, window)) {
     action_->setEnabled(false);
-    connect(action_, &QAction::triggered, this, [this] { platform::RunHandler([this] { Open(); }); });
+    connect(action_, &QAction::triggered, this,
+            [this] { platform::RunHandler([this] { Open(); }); });
 }
 
 void StatisticsAction::FileBegins(const QString& path) {

@@ -207,7 +207,8 @@ void TForm1::BuildPictureActions() {
     });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
-    Statistics = new StatisticsAction(this, [this](const QString& text) { return Finder->Go(text); });
+    Statistics =
+        new StatisticsAction(this, [this](const QString& text) { return Finder->Go(text); });
     Pictures->AddMenuActions({Exporter->ExportAction(), Statistics->Action()});
     Pictures->AddMenuActions(Zoom->MenuActions());
     Tips = new ElementTip(this, state_, {Image1, Image2, Image3});
