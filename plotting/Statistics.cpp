@@ -125,13 +125,12 @@ bool InGrid(const Circle& c) {
 // The circles of one grid: cells of 2^Exponent world units, each circle in
 // the cell of its centre, found by cell through a dense table where the
 // cells they fill are about as many as the circles, else through a hash.
-// Its circles are copied in cell order, so that those of a cell lie together.
+template <typename Circles>
 class Grid {
 public:
     // The circles `which[0..n)` of `circles`.
-    template <typename Circles>
     Grid(int exponent, const Circles& circles, const std::uint32_t* which, std::size_t n)
-        : perCell_(std::ldexp(1.0, -exponent)), count_(n) {
+        : circles_(&circles), perCell_(std::ldexp(1.0, -exponent)), count_(n) {
         const Circle& first = circles[which[0]];
         minX_ = maxX_ = first.X;
         minY_ = maxY_ = first.Y;
@@ -175,17 +174,17 @@ public:
         // Sorted by cell, counting: each cell's start moves on as it is
         // filled, to where the next one starts, and is put back after.
         std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-        members_ = Scratch<Member>(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            members_[starts_[id[i]]++] = {c.X, c.Y, c.R};
-        }
+        members_ = Scratch<std::uint32_t>(n);
+        for (std::size_t i = 0; i < n; ++i) members_[starts_[id[i]]++] = which[i];
         std::copy_backward(starts_.begin(), starts_.end() - 1, starts_.end());
         starts_.front() = 0;
     }
 
     std::size_t Size() const { return count_; }
-    const Member& operator[](std::size_t k) const { return members_[k]; }
+    Member operator[](std::size_t k) const {
+        const Circle& c = (*circles_)[members_[k]];
+        return {c.X, c.Y, c.R};
+    }
 
     // Calls found(position) for every circle of this grid whose centre may
     // lie within the circle's radius plus the largest here of `c`.
@@ -251,6 +250,7 @@ private:
                mask_;
     }
 
+    const Circles* circles_;
     double perCell_;  // cells a world unit
     std::size_t count_;
     double reach_ = 0;  // the largest radius's size
@@ -261,7 +261,9 @@ private:
     std::vector<Key> keys_;
     std::size_t mask_ = 0;
     std::vector<std::uint32_t> starts_;
-    std::unique_ptr<Member[]> members_;
+    // The circles' numbers in cell order, so that those of a cell are found
+    // together; the circles themselves are not copied.
+    std::unique_ptr<std::uint32_t[]> members_;
 };
 
 // The grid of a circle: cells about two to four times its radius, and never
@@ -343,7 +345,7 @@ std::int64_t OverlapsOf(const Circles& circles) {
         if (gridOf[i] != NoGrid) ++perGrid[static_cast<std::size_t>(gridOf[i] - lowest + 1)];
     }
     std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
-    std::vector<Grid> levels;
+    std::vector<Grid<Circles>> levels;
     {
         const auto order = Scratch<std::uint32_t>(finite);
         std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
@@ -363,18 +365,18 @@ std::int64_t OverlapsOf(const Circles& circles) {
     // the same grid from the one sorted first.
     // The circles of a grid in parts, on every core.
     for (std::size_t l = 0; l < levels.size(); ++l) {
-        const Grid& own = levels[l];
+        const Grid<Circles>& own = levels[l];
         const unsigned parts = PartsFor(own.Size(), 0, std::size_t{1} << 14);
         std::vector<std::int64_t> found(parts, 0);
         InParts(own.Size(), parts, [&](unsigned part, std::size_t from, std::size_t to) {
             std::int64_t here = 0;
             for (std::size_t i = from; i < to; ++i) {
-                const Member& c = own[i];
+                const Member c = own[i];
                 own.Near(c, [&](std::uint32_t k) {
                     if (k > i && MembersOverlap(c, own[k])) ++here;
                 });
                 for (std::size_t upper = l + 1; upper < levels.size(); ++upper) {
-                    const Grid& there = levels[upper];
+                    const Grid<Circles>& there = levels[upper];
                     there.Near(c, [&](std::uint32_t k) {
                         if (MembersOverlap(c, there[k])) ++here;
                     });
