@@ -99,6 +99,11 @@ void StatisticsDialog::Read(const QString& path) {
     });
 }
 
+void StatisticsDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    reader_.request_stop();
+}
+
 void StatisticsDialog::Show(std::uint64_t serial, std::shared_ptr<Outcome> outcome) {
     if (serial != serial_) return;  // a reading since given up
     reading_ = false;

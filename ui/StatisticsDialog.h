@@ -54,6 +54,10 @@ signals:
     // The file has been read, or has failed to be.
     void Shown();
 
+protected:
+    // Closed, it reads no more: opened again, it reads the file again.
+    void hideEvent(QHideEvent* event) override;
+
 private:
     struct Outcome {
         plotting::FileDetails Details;
