@@ -131,23 +131,49 @@ public:
     // The circles `which[0..n)` of `circles`.
     Grid(int exponent, const Circles& circles, const std::uint32_t* which, std::size_t n)
         : circles_(&circles), perCell_(std::ldexp(1.0, -exponent)), count_(n) {
-        const Circle& first = circles[which[0]];
-        minX_ = maxX_ = first.X;
-        minY_ = maxY_ = first.Y;
-        x0_ = x1_ = CellOf(first.X);
-        y0_ = y1_ = CellOf(first.Y);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            reach_ = std::max(reach_, std::fabs(c.R));
-            minX_ = std::min(minX_, c.X);
-            maxX_ = std::max(maxX_, c.X);
-            minY_ = std::min(minY_, c.Y);
-            maxY_ = std::max(maxY_, c.Y);
-            const std::int64_t cx = CellOf(c.X), cy = CellOf(c.Y);
-            x0_ = std::min(x0_, cx);
-            x1_ = std::max(x1_, cx);
-            y0_ = std::min(y0_, cy);
-            y1_ = std::max(y1_, cy);
+        // The extent of the centres and of their cells, and the largest
+        // radius, of parts on every core.
+        struct Extent {
+            double Reach = 0, MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+            std::int64_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+        };
+        const unsigned parts = PartsFor(n, 0, std::size_t{1} << 15);
+        std::vector<Extent> extents(parts);
+        InParts(n, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+            const Circle& first = circles[which[from]];
+            Extent e;
+            e.MinX = e.MaxX = first.X;
+            e.MinY = e.MaxY = first.Y;
+            e.X0 = e.X1 = CellOf(first.X);
+            e.Y0 = e.Y1 = CellOf(first.Y);
+            for (std::size_t i = from; i < to; ++i) {
+                const Circle& c = circles[which[i]];
+                e.Reach = std::max(e.Reach, std::fabs(c.R));
+                e.MinX = std::min(e.MinX, c.X);
+                e.MaxX = std::max(e.MaxX, c.X);
+                e.MinY = std::min(e.MinY, c.Y);
+                e.MaxY = std::max(e.MaxY, c.Y);
+                const std::int64_t cx = CellOf(c.X), cy = CellOf(c.Y);
+                e.X0 = std::min(e.X0, cx);
+                e.X1 = std::max(e.X1, cx);
+                e.Y0 = std::min(e.Y0, cy);
+                e.Y1 = std::max(e.Y1, cy);
+            }
+            extents[part] = e;
+        });
+        const Extent& first = extents.front();
+        minX_ = first.MinX, maxX_ = first.MaxX, minY_ = first.MinY, maxY_ = first.MaxY;
+        x0_ = first.X0, x1_ = first.X1, y0_ = first.Y0, y1_ = first.Y1;
+        for (const Extent& e : extents) {
+            reach_ = std::max(reach_, e.Reach);
+            minX_ = std::min(minX_, e.MinX);
+            maxX_ = std::max(maxX_, e.MaxX);
+            minY_ = std::min(minY_, e.MinY);
+            maxY_ = std::max(maxY_, e.MaxY);
+            x0_ = std::min(x0_, e.X0);
+            x1_ = std::max(x1_, e.X1);
+            y0_ = std::min(y0_, e.Y0);
+            y1_ = std::max(y1_, e.Y1);
         }
         // Cell ids: places in the dense table, or slots of the hash.
         const std::uint64_t width = static_cast<std::uint64_t>(x1_ - x0_) + 1;
@@ -166,11 +192,15 @@ public:
         }
         const auto id = Scratch<std::uint32_t>(n);
         starts_.assign(cells + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            id[i] = IdOf(CellOf(c.X), CellOf(c.Y));
-            ++starts_[std::size_t{id[i]} + 1];
-        }
+        // A place in the dense table is worked out alone, on every core; a
+        // slot of the hash may be taken, one after another.
+        InParts(n, dense_ ? parts : 1, [&](unsigned, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Circle& c = circles[which[i]];
+                id[i] = IdOf(CellOf(c.X), CellOf(c.Y));
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) ++starts_[std::size_t{id[i]} + 1];
         // Sorted by cell, counting: each cell's start moves on as it is
         // filled, to where the next one starts, and is put back after.
         std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
@@ -316,24 +346,42 @@ namespace {
 
 template <typename Circles>
 std::int64_t OverlapsOf(const Circles& circles) {
+    // The grid of each circle in one, worked out once, in parts on every
+    // core; and how many are in one, and how many of infinite radius.
+    constexpr std::int16_t NoGrid = std::numeric_limits<std::int16_t>::min();
+    const auto gridOf = Scratch<std::int16_t>(circles.size());
+    struct Kinds {
+        std::int64_t Infinite = 0;
+        std::size_t Finite = 0;
+        int Lowest = std::numeric_limits<int>::max(), Highest = std::numeric_limits<int>::min();
+    };
+    const unsigned parts = PartsFor(circles.size(), 0, std::size_t{1} << 15);
+    std::vector<Kinds> kinds(parts);
+    InParts(circles.size(), parts, [&](unsigned part, std::size_t from, std::size_t to) {
+        Kinds k;
+        for (std::size_t i = from; i < to; ++i) {
+            const Circle& c = circles[i];
+            gridOf[i] = NoGrid;
+            if (InGrid(c)) {
+                ++k.Finite;
+                const int grid = GridOf(c);
+                gridOf[i] = static_cast<std::int16_t>(grid);
+                k.Lowest = std::min(k.Lowest, grid);
+                k.Highest = std::max(k.Highest, grid);
+            } else if (std::isfinite(c.X) && std::isfinite(c.Y) && std::isinf(c.R) && c.R > 0) {
+                ++k.Infinite;
+            }
+        }
+        kinds[part] = k;
+    });
     std::int64_t infinite = 0;
     std::size_t finite = 0;
     int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
-    // The grid of each circle in one, worked out once.
-    constexpr std::int16_t NoGrid = std::numeric_limits<std::int16_t>::min();
-    const auto gridOf = Scratch<std::int16_t>(circles.size());
-    for (std::size_t i = 0; i < circles.size(); ++i) {
-        const Circle& c = circles[i];
-        gridOf[i] = NoGrid;
-        if (InGrid(c)) {
-            ++finite;
-            const int grid = GridOf(c);
-            gridOf[i] = static_cast<std::int16_t>(grid);
-            lowest = std::min(lowest, grid);
-            highest = std::max(highest, grid);
-        } else if (std::isfinite(c.X) && std::isfinite(c.Y) && std::isinf(c.R) && c.R > 0) {
-            ++infinite;
-        }
+    for (const Kinds& k : kinds) {
+        infinite += k.Infinite;
+        finite += k.Finite;
+        lowest = std::min(lowest, k.Lowest);
+        highest = std::max(highest, k.Highest);
     }
     std::int64_t pairs = infinite * static_cast<std::int64_t>(finite);
     if (finite == 0) return pairs;
@@ -366,9 +414,9 @@ std::int64_t OverlapsOf(const Circles& circles) {
     // The circles of a grid in parts, on every core.
     for (std::size_t l = 0; l < levels.size(); ++l) {
         const Grid<Circles>& own = levels[l];
-        const unsigned parts = PartsFor(own.Size(), 0, std::size_t{1} << 14);
-        std::vector<std::int64_t> found(parts, 0);
-        InParts(own.Size(), parts, [&](unsigned part, std::size_t from, std::size_t to) {
+        const unsigned shares = PartsFor(own.Size(), 0, std::size_t{1} << 14);
+        std::vector<std::int64_t> found(shares, 0);
+        InParts(own.Size(), shares, [&](unsigned part, std::size_t from, std::size_t to) {
             std::int64_t here = 0;
             for (std::size_t i = from; i < to; ++i) {
                 const Member c = own[i];
@@ -472,15 +520,19 @@ FileStatistics ComputeStatistics(const PlotState& state) {
     s.Nodes = std::max<std::int64_t>(state.NodeCount, static_cast<std::int64_t>(state.Nodes.size()));
     const std::int64_t missing = s.Nodes - static_cast<std::int64_t>(state.Nodes.size());
 
-    // The radii and the duplicate nodes on a thread of their own meanwhile.
+    // The radii, the circles' extent and the duplicate nodes on a thread of
+    // their own meanwhile.
     std::exception_ptr failed;
+    plotdata::WorldBox circlesBox;
     std::jthread aside([&] {
         try {
             std::vector<double> radii;
             radii.reserve(state.Circles.size());
             plotdata::AdviseLargeTable(radii.data(), radii.capacity() * sizeof(double));
             for (std::size_t i = 0; i < state.Circles.size(); ++i) {
-                radii.push_back(state.Circles[i].R);
+                const Circle& c = state.Circles[i];
+                radii.push_back(c.R);
+                circlesBox.Add(c.X, c.Y, c.R);
             }
             if (!radii.empty()) {
                 const auto [low, high] = std::minmax_element(radii.begin(), radii.end());
@@ -496,10 +548,6 @@ FileStatistics ComputeStatistics(const PlotState& state) {
     });
 
     // The circles.
-    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
-        const Circle& c = state.Circles[i];
-        s.Box.Add(c.X, c.Y, c.R);
-    }
     s.OverlappingCircles = CountOverlaps(state.Circles);
 
     // The nodes.
@@ -553,6 +601,10 @@ FileStatistics ComputeStatistics(const PlotState& state) {
 
     aside.join();
     if (failed) std::rethrow_exception(failed);
+    if (!circlesBox.Empty()) {
+        s.Box.Add(circlesBox.MinX, circlesBox.MinY);
+        s.Box.Add(circlesBox.MaxX, circlesBox.MaxY);
+    }
     return s;
 }
 

@@ -201,7 +201,7 @@ TEST(StatisticsTest, TheLinesAndTheJsonObject) {
 }  // namespace
 
 // Big enough to be counted in parts on several cores: a mesh of 300,000
-// triangles with planted zero-area, clockwise and unused cases, and 60,000
+// triangles with planted zero-area, clockwise and unused cases, and 100,000
 // circles of one size with planted overlaps, against one plain pass over
 // every triangle and a sweep over the circles sorted by x.
 TEST(StatisticsTest, BigFilesCountedInPartsAsInOnePass) {
@@ -235,7 +235,7 @@ TEST(StatisticsTest, BigFilesCountedInPartsAsInOnePass) {
 
     constexpr double R = 0.001;
     std::vector<Circle> circles;
-    for (int i = 0; i < 60000; ++i) circles.push_back({unit(random) * 10, unit(random), R});
+    for (int i = 0; i < 100000; ++i) circles.push_back({unit(random) * 10, unit(random), R});
     for (auto& c : circles) state.Circles.push_back(c);
     std::vector<Circle> byX = circles;
     std::sort(byX.begin(), byX.end(), [](const Circle& p, const Circle& q) { return p.X < q.X; });
