@@ -120,6 +120,11 @@ protected:
 
 private:
     bool trueGeometry_ = false;
+
+    // The view pixel at (x, y), the box (x, y, x + 1, y + 1), in the pen's
+    // colour: a circle too small to draw a pixel of its own, shown all the
+    // same (Show Tiny Circles). A canvas without pixels leaves it out.
+    virtual void Dot(std::int64_t /*x*/, std::int64_t /*y*/) {}
 };
 
 // A canvas that draws nothing: for views that are not wanted.
@@ -138,6 +143,7 @@ public:
                   std::int32_t) override {}
     void WideTriangle(std::int64_t, std::int64_t, std::int64_t, std::int64_t, std::int64_t,
                       std::int64_t) override {}
+    void Dot(std::int64_t, std::int64_t) override {}
 };
 
 }  // namespace plotting

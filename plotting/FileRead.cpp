@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include "PlotRun.h"
 #include "RunFile.h"
@@ -13,8 +14,9 @@ namespace {
 // A host that draws nothing and never waits: the run only reads.
 class ReadingHost : public PlotHost {
 public:
-    ReadingHost(std::int32_t width, std::int32_t height, MeshRowsSink* rows)
-        : width_(width), height_(height), rows_(rows) {}
+    ReadingHost(std::int32_t width, std::int32_t height, MeshRowsSink* rows,
+                std::function<bool()> goOn = {})
+        : width_(width), height_(height), rows_(rows), goOn_(std::move(goOn)) {}
     Canvas& CirclesCanvas() override { return none_; }
     Canvas& CentersCanvas() override { return none_; }
     Canvas& MeshCanvas() override { return none_; }
@@ -26,7 +28,8 @@ public:
     void ShowDrawnCount(std::int32_t) override {}
     void Pump() override {}
     void Wait(int) override {}
-    bool Closing() override { return false; }
+    // Given up: the run ends at its next pump point, as for a window closed.
+    bool Closing() override { return goOn_ && !goOn_(); }
     bool Draws() override { return false; }
     MeshRowsSink* MeshRows() override { return rows_; }
 
@@ -34,6 +37,7 @@ private:
     NullCanvas none_;
     std::int32_t width_, height_;
     MeshRowsSink* rows_;
+    std::function<bool()> goOn_;
     bool running_ = false;
 };
 
@@ -43,6 +47,13 @@ void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, s
                 MeshRowsSink* rows) {
     ReadingHost host(width, height, rows);
     OpenRunFile(state, path);
+    ShowCircles(state, host);
+}
+
+void ReadAsARun(const std::string& path, PlotState& state, const std::function<bool()>& goOn) {
+    ReadingHost host(0, 0, nullptr, goOn);
+    state.Reading.Between = goOn;
+    state.InputFile.OpenInput(path);
     ShowCircles(state, host);
 }
 

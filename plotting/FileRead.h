@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,11 @@ namespace plotting {
 // DrawAgain draws. A mesh read in parts is handed to `rows` as it is read.
 void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width = 0,
                 std::int32_t height = 0, MeshRowsSink* rows = nullptr);
+// The same, for a reading that may be given up (on a thread of its own):
+// `goOn` is asked after every circle and between the parts of the mesh
+// tables; once it says no, the reading ends there, without an error, and
+// `state` holds what it had read.
+void ReadAsARun(const std::string& path, PlotState& state, const std::function<bool()>& goOn);
 
 // The extent of a whole file, as a run would draw it to its end, read ahead
 // as far as it can be read, without a word about what is wrong with it; of

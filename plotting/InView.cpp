@@ -43,6 +43,13 @@ public:
         if (dx * dx + dy * dy <= 1) reached_ = true;
     }
 
+    // A tiny circle's pixel, with Show Tiny Circles.
+    void Dot(std::int64_t x, std::int64_t y) override {
+        drawn_ = true;
+        const auto px = static_cast<double>(x), py = static_cast<double>(y);
+        if (px >= 0 && px <= right_ && py >= 0 && py <= bottom_) reached_ = true;
+    }
+
     void Triangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                   std::int32_t x2, std::int32_t y2) override {
         WideTriangle(x0, y0, x1, y1, x2, y2);

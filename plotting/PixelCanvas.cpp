@@ -284,6 +284,23 @@ void PixelCanvas::EllipseBox(std::int64_t x1, std::int64_t y1, std::int64_t x2, 
     Touch(left, top, right, bottom);
 }
 
+void PixelCanvas::Dot(std::int64_t x, std::int64_t y) {
+    if (!Prepare()) return;
+    // Far outside, nothing; near enough that the picture's pixels of it can
+    // be worked out without overflow.
+    constexpr std::int64_t Far = std::int64_t{1} << 40;
+    if (x < -1 || y < -1 || x > Far || y > Far) return;
+    const bool scaled = rows_.Scale != 1;
+    const std::int64_t left = scaled ? ToPicture(x) : x, right = scaled ? ToPicture(x + 1) - 1 : x;
+    const std::int64_t top = scaled ? ToPicture(y) : y, bottom = scaled ? ToPicture(y + 1) - 1 : y;
+    const std::uint32_t pen = PixelOf(pen_);
+    for (std::int64_t row = std::max<std::int64_t>(top, 0);
+         row <= std::min(bottom, rows_.Height - 1); ++row) {
+        Span(row, left, right, pen);
+    }
+    Touch(left, top, right, bottom);
+}
+
 // ---------------------------------------------------------------- finer pixels
 
 std::int64_t PixelCanvas::PenWidth() const {

@@ -59,6 +59,7 @@ public:
                   std::int32_t x2, std::int32_t y2) override;
     void WideTriangle(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
                       std::int64_t x2, std::int64_t y2) override;
+    void Dot(std::int64_t x, std::int64_t y) override;
 
 protected:
     // The whole picture counts as drawn.

@@ -223,7 +223,8 @@ private:
             s_.MarkerRadius = 2;
             if (draws_) {
                 ColourCircle(s_, circles, centers, s_.Circles.size() - 1);
-                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius);
+                DrawCircle(circles, centers, s_.View, s_.Circles.back(), s_.MarkerRadius,
+                           s_.ShowTinyCircles);
             }
             host_.Pump();
             if (!MayGoOn()) return false;
@@ -232,7 +233,7 @@ private:
         }
 
         if (s_.DrawnCount > 0) {
-            RedrawLastCircle(circles, s_.View, s_.Circles.back());
+            RedrawLastCircle(circles, s_.View, s_.Circles.back(), s_.ShowTinyCircles);
             s_.LastCircleRedrawn = true;
         }
         host_.Pump();

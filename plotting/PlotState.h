@@ -60,6 +60,9 @@ struct PlotState {
     bool ShowNumbers = false;
     // Each view's elements coloured by a value of theirs (ColourBy.h).
     Colouring Colours;
+    // Circles under half a view pixel, which draw nothing, drawn as one pixel
+    // of their rim's colour, by the run and when drawn again.
+    bool ShowTinyCircles = false;
 
     // Where the elements lie, to find what is under the pointer quickly:
     // the first CircleIndex.Size() circles (the few after them are searched

@@ -18,10 +18,13 @@ bool DrawShapes(const PlotState& state, Canvas& circles, Canvas& centers, Canvas
     PrepareViews(circles, centers, mesh, state.View, state.Width, state.Height);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         ColourCircle(state, circles, centers, i);
-        DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius);
+        DrawCircle(circles, centers, state.View, state.Circles[i], state.MarkerRadius,
+                   state.ShowTinyCircles);
         if (!mayGoOn(i)) return false;
     }
-    if (state.LastCircleRedrawn) RedrawLastCircle(circles, state.View, state.Circles.back());
+    if (state.LastCircleRedrawn) {
+        RedrawLastCircle(circles, state.View, state.Circles.back(), state.ShowTinyCircles);
+    }
     if (!state.MeshBegun) return true;
     mesh.SetPenColor(clNone);
     const bool coloured = Coloured(state, 2);

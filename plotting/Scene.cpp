@@ -1,6 +1,7 @@
 #include "Scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace plotting {
@@ -13,15 +14,22 @@ std::int32_t Clamped(std::int64_t v) {
 }
 
 void EllipseAround(Canvas& canvas, const plotdata::ViewMapping& view, const Circle& circle,
-                   std::int64_t radius, double trueRadius) {
+                   std::int64_t radius, double trueRadius, bool tiny = false) {
+    const plotdata::WidePoint centre = view.WidePointToView(circle.X, circle.Y);
+    // A box of no pixels, which draws nothing: the pixel that shows a tiny
+    // circle instead.
+    if (tiny && radius == 0 && std::isfinite(circle.X) && std::isfinite(circle.Y) &&
+        std::isfinite(circle.R)) {
+        canvas.Dot(centre.X, centre.Y);
+        return;
+    }
     if (canvas.TakesTrueGeometry()) {
         // Where the pixels show a disc at all.
         if (radius == 0) return;
-        const plotdata::TruePoint centre = view.TruePointToView(circle.X, circle.Y);
-        canvas.TrueCircle(centre.X, centre.Y, trueRadius);
+        const plotdata::TruePoint at = view.TruePointToView(circle.X, circle.Y);
+        canvas.TrueCircle(at.X, at.Y, trueRadius);
         return;
     }
-    const plotdata::WidePoint centre = view.WidePointToView(circle.X, circle.Y);
     if (view.Designed()) {
         // As designed: the centre and the radius each in the 32-bit range,
         // the box clamped back into it.
@@ -52,16 +60,17 @@ void PrepareViews(Canvas& circles, Canvas& centers, Canvas& mesh, const plotdata
 }
 
 void DrawCircle(Canvas& circles, Canvas& centers, const plotdata::ViewMapping& view,
-                const Circle& circle, std::int32_t markerRadius) {
+                const Circle& circle, std::int32_t markerRadius, bool tiny) {
     EllipseAround(centers, view, circle, markerRadius, markerRadius);
     EllipseAround(circles, view, circle, view.WideLengthToView(circle.R),
-                  view.TrueLengthToView(circle.R));
+                  view.TrueLengthToView(circle.R), tiny);
 }
 
-void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle) {
+void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle,
+                      bool tiny) {
     circles.SetPenColor(clNone);
     EllipseAround(circles, view, circle, view.WideLengthToView(circle.R),
-                  view.TrueLengthToView(circle.R));
+                  view.TrueLengthToView(circle.R), tiny);
 }
 
 void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNode& a,

@@ -23,12 +23,15 @@ void PrepareViews(Canvas& circles, Canvas& centers, Canvas& mesh, const plotdata
                   std::int32_t width, std::int32_t height);
 
 // Marks a circle's centre on the centres view and draws its disc on the
-// circles view.
+// circles view. A circle under half a view pixel draws nothing there; with
+// `tiny`, one that has a radius and a place (all three numbers finite) is
+// drawn as the pixel at its centre, in its rim's colour (Canvas::Dot).
 void DrawCircle(Canvas& circles, Canvas& centers, const plotdata::ViewMapping& view,
-                const Circle& circle, std::int32_t markerRadius);
+                const Circle& circle, std::int32_t markerRadius, bool tiny = false);
 
 // Draws the last circle again with the dark rim that ends the circles.
-void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle);
+void RedrawLastCircle(Canvas& circles, const plotdata::ViewMapping& view, const Circle& circle,
+                      bool tiny = false);
 
 // The three sides of a triangle.
 void DrawTriangle(Canvas& mesh, const plotdata::ViewMapping& view, const WorldNode& a,

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "InParts.h"
+
 namespace plotting {
 
 namespace {
@@ -108,35 +110,11 @@ void SpatialIndex::BuildLevels() {
 }
 
 unsigned SpatialIndex::PartsFor(std::size_t count, unsigned threads) {
-    constexpr unsigned MostThreads = 16;
-    if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t most = std::max<std::size_t>(1, count / ItemsAThread);
-    return static_cast<unsigned>(std::min<std::size_t>({threads, MostThreads, most}));
+    return plotting::PartsFor(count, threads, ItemsAThread);
 }
 
 void SpatialIndex::InParts(std::size_t count, unsigned parts, const PartRun& run) {
-    if (parts <= 1) {
-        run(0, 0, count);
-        return;
-    }
-    const auto from = [&](unsigned part) { return count * part / parts; };
-    std::vector<std::exception_ptr> failures(parts);
-    const auto runPart = [&](unsigned part) {
-        try {
-            run(part, from(part), from(part + 1));
-        } catch (...) {
-            failures[part] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        threads.reserve(parts - 1);
-        for (unsigned part = 0; part + 1 < parts; ++part) threads.emplace_back(runPart, part);
-        runPart(parts - 1);
-    }
-    for (const std::exception_ptr& failure : failures) {
-        if (failure) std::rethrow_exception(failure);
-    }
+    plotting::InParts(count, parts, run);
 }
 
 void SpatialIndex::Clear() {

@@ -1,14 +1,20 @@
 #include "Statistics.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <thread>
+#include <utility>
 
+#include "InParts.h"
 #include "plotdata/SystemFile.h"
 
 namespace plotting {
@@ -45,20 +51,40 @@ double SquaredLength(const WorldNode& p, const WorldNode& q) {
     return dx * dx + dy * dy;
 }
 
-// The angle at p between the sides to q and to r, in radians.
-double AngleAt(const WorldNode& p, const WorldNode& q, const WorldNode& r) {
+// The tangent of the angle at p between the sides to q and to r, where it is
+// below 90 degrees (as the smallest angle of a triangle is): rising with the
+// angle, so that the smallest angles are compared by their tangents, and only
+// those written are turned into degrees.
+double TangentAt(const WorldNode& p, const WorldNode& q, const WorldNode& r) {
     const double ux = q.X - p.X, uy = q.Y - p.Y, vx = r.X - p.X, vy = r.Y - p.Y;
-    return std::atan2(std::fabs(ux * vy - uy * vx), ux * vx + uy * vy);
+    const double dot = ux * vx + uy * vy;
+    return dot > 0 ? std::fabs(ux * vy - uy * vx) / dot : std::numeric_limits<double>::infinity();
 }
 
-// The angle opposite the shortest side, the smallest; not a number when a
-// length is too large for a double.
-double SmallestAngleRadians(const WorldNode& a, const WorldNode& b, const WorldNode& c) {
+// The tangent of the angle opposite the shortest side, the smallest; not a
+// number when a length is too large for a double.
+double SmallestTangent(const WorldNode& a, const WorldNode& b, const WorldNode& c) {
     const double la = SquaredLength(b, c), lb = SquaredLength(c, a), lc = SquaredLength(a, b);
     if (!std::isfinite(la) || !std::isfinite(lb) || !std::isfinite(lc)) return NotANumber;
-    if (la <= lb && la <= lc) return AngleAt(a, b, c);
-    if (lb <= lc) return AngleAt(b, c, a);
-    return AngleAt(c, a, b);
+    if (la <= lb && la <= lc) return TangentAt(a, b, c);
+    if (lb <= lc) return TangentAt(b, c, a);
+    return TangentAt(c, a, b);
+}
+
+double Degrees(double tangent) { return std::atan(tangent) * (180 / std::numbers::pi); }
+
+// The two middle values of [begin, end) (the same one for an odd count),
+// which it reorders; none when empty. Values that are not numbers are left
+// out.
+std::optional<std::pair<double, double>> Middle(double* begin, double* end) {
+    end = std::remove_if(begin, end, [](double v) { return std::isnan(v); });
+    if (begin == end) return std::nullopt;
+    const auto count = static_cast<std::size_t>(end - begin);
+    double* const half = begin + count / 2;
+    std::nth_element(begin, half, end);
+    const double upper = *half;
+    if (count % 2 != 0) return std::pair{upper, upper};
+    return std::pair{*std::max_element(begin, half), upper};
 }
 
 // ---- Overlapping circles
@@ -99,30 +125,55 @@ bool InGrid(const Circle& c) {
 // The circles of one grid: cells of 2^Exponent world units, each circle in
 // the cell of its centre, found by cell through a dense table where the
 // cells they fill are about as many as the circles, else through a hash.
-// Its circles are copied in cell order, so that those of a cell lie together.
+template <typename Circles>
 class Grid {
 public:
     // The circles `which[0..n)` of `circles`.
-    template <typename Circles>
     Grid(int exponent, const Circles& circles, const std::uint32_t* which, std::size_t n)
-        : cell_(std::ldexp(1.0, exponent)), count_(n) {
-        const Circle& first = circles[which[0]];
-        minX_ = maxX_ = first.X;
-        minY_ = maxY_ = first.Y;
-        x0_ = x1_ = CellOf(first.X);
-        y0_ = y1_ = CellOf(first.Y);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            reach_ = std::max(reach_, std::fabs(c.R));
-            minX_ = std::min(minX_, c.X);
-            maxX_ = std::max(maxX_, c.X);
-            minY_ = std::min(minY_, c.Y);
-            maxY_ = std::max(maxY_, c.Y);
-            const std::int64_t cx = CellOf(c.X), cy = CellOf(c.Y);
-            x0_ = std::min(x0_, cx);
-            x1_ = std::max(x1_, cx);
-            y0_ = std::min(y0_, cy);
-            y1_ = std::max(y1_, cy);
+        : circles_(&circles), perCell_(std::ldexp(1.0, -exponent)), count_(n) {
+        // The extent of the centres and of their cells, and the largest
+        // radius, of parts on every core.
+        struct Extent {
+            double Reach = 0, MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+            std::int64_t X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+        };
+        const unsigned parts = PartsFor(n, 0, std::size_t{1} << 15);
+        std::vector<Extent> extents(parts);
+        InParts(n, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+            const Circle& first = circles[which[from]];
+            Extent e;
+            e.MinX = e.MaxX = first.X;
+            e.MinY = e.MaxY = first.Y;
+            e.X0 = e.X1 = CellOf(first.X);
+            e.Y0 = e.Y1 = CellOf(first.Y);
+            for (std::size_t i = from; i < to; ++i) {
+                const Circle& c = circles[which[i]];
+                e.Reach = std::max(e.Reach, std::fabs(c.R));
+                e.MinX = std::min(e.MinX, c.X);
+                e.MaxX = std::max(e.MaxX, c.X);
+                e.MinY = std::min(e.MinY, c.Y);
+                e.MaxY = std::max(e.MaxY, c.Y);
+                const std::int64_t cx = CellOf(c.X), cy = CellOf(c.Y);
+                e.X0 = std::min(e.X0, cx);
+                e.X1 = std::max(e.X1, cx);
+                e.Y0 = std::min(e.Y0, cy);
+                e.Y1 = std::max(e.Y1, cy);
+            }
+            extents[part] = e;
+        });
+        const Extent& first = extents.front();
+        minX_ = first.MinX, maxX_ = first.MaxX, minY_ = first.MinY, maxY_ = first.MaxY;
+        x0_ = first.X0, x1_ = first.X1, y0_ = first.Y0, y1_ = first.Y1;
+        for (const Extent& e : extents) {
+            reach_ = std::max(reach_, e.Reach);
+            minX_ = std::min(minX_, e.MinX);
+            maxX_ = std::max(maxX_, e.MaxX);
+            minY_ = std::min(minY_, e.MinY);
+            maxY_ = std::max(maxY_, e.MaxY);
+            x0_ = std::min(x0_, e.X0);
+            x1_ = std::max(x1_, e.X1);
+            y0_ = std::min(y0_, e.Y0);
+            y1_ = std::max(y1_, e.Y1);
         }
         // Cell ids: places in the dense table, or slots of the hash.
         const std::uint64_t width = static_cast<std::uint64_t>(x1_ - x0_) + 1;
@@ -141,23 +192,29 @@ public:
         }
         const auto id = Scratch<std::uint32_t>(n);
         starts_.assign(cells + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            id[i] = IdOf(CellOf(c.X), CellOf(c.Y));
-            ++starts_[std::size_t{id[i]} + 1];
-        }
-        // Sorted by cell, counting.
+        // A place in the dense table is worked out alone, on every core; a
+        // slot of the hash may be taken, one after another.
+        InParts(n, dense_ ? parts : 1, [&](unsigned, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Circle& c = circles[which[i]];
+                id[i] = IdOf(CellOf(c.X), CellOf(c.Y));
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) ++starts_[std::size_t{id[i]} + 1];
+        // Sorted by cell, counting: each cell's start moves on as it is
+        // filled, to where the next one starts, and is put back after.
         std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
-        members_ = Scratch<Member>(n);
-        std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) {
-            const Circle& c = circles[which[i]];
-            members_[next[id[i]]++] = {c.X, c.Y, c.R};
-        }
+        members_ = Scratch<std::uint32_t>(n);
+        for (std::size_t i = 0; i < n; ++i) members_[starts_[id[i]]++] = which[i];
+        std::copy_backward(starts_.begin(), starts_.end() - 1, starts_.end());
+        starts_.front() = 0;
     }
 
     std::size_t Size() const { return count_; }
-    const Member& operator[](std::size_t k) const { return members_[k]; }
+    Member operator[](std::size_t k) const {
+        const Circle& c = (*circles_)[members_[k]];
+        return {c.X, c.Y, c.R};
+    }
 
     // Calls found(position) for every circle of this grid whose centre may
     // lie within the circle's radius plus the largest here of `c`.
@@ -201,7 +258,8 @@ private:
     };
     // Beyond 2^62 (a reach too large for a double) is as far as any cell.
     std::int64_t CellOf(double v) const {
-        const double q = std::clamp(std::floor(v / cell_), -0x1p62, 0x1p62);
+        // Times a power of two: as exact as a division by the cell's size.
+        const double q = std::clamp(std::floor(v * perCell_), -0x1p62, 0x1p62);
         return static_cast<std::int64_t>(q);
     }
     // The place of cell (x, y) in the dense table, or its slot in the hash
@@ -222,7 +280,8 @@ private:
                mask_;
     }
 
-    double cell_;
+    const Circles* circles_;
+    double perCell_;  // cells a world unit
     std::size_t count_;
     double reach_ = 0;  // the largest radius's size
     double minX_, maxX_, minY_, maxY_;
@@ -232,7 +291,9 @@ private:
     std::vector<Key> keys_;
     std::size_t mask_ = 0;
     std::vector<std::uint32_t> starts_;
-    std::unique_ptr<Member[]> members_;
+    // The circles' numbers in cell order, so that those of a cell are found
+    // together; the circles themselves are not copied.
+    std::unique_ptr<std::uint32_t[]> members_;
 };
 
 // The grid of a circle: cells about two to four times its radius, and never
@@ -256,54 +317,71 @@ int GridOf(const Circle& c) {
 // ---- The parts
 
 std::optional<double> Median(std::vector<double>& values) {
-    values.erase(std::remove_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }),
-                 values.end());
-    if (values.empty()) return std::nullopt;
-    const std::size_t half = values.size() / 2;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half),
-                     values.end());
-    const double upper = values[half];
-    if (values.size() % 2 != 0) return upper;
-    const double lower =
-        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(half));
-    return std::midpoint(lower, upper);
+    const auto middle = Middle(values.data(), values.data() + values.size());
+    if (!middle) return std::nullopt;
+    return std::midpoint(middle->first, middle->second);
 }
 
-double SmallestAngle(const WorldNode& a, const WorldNode& b, const WorldNode& c) {
+double SmallestAngleTangent(const WorldNode& a, const WorldNode& b, const WorldNode& c) {
     for (const WorldNode* p : {&a, &b, &c}) {
         if (!std::isfinite(p->X) || !std::isfinite(p->Y)) return NotANumber;
     }
     const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
     if (cross == 0) return 0;
-    double angle = SmallestAngleRadians(a, b, c);
-    if (std::isnan(angle)) {
-        // Sides too long for their squares: the same triangle made smaller
-        // by a power of two, which keeps its angles.
-        const auto small = [](const WorldNode& p) {
-            return WorldNode{std::ldexp(p.X, -514), std::ldexp(p.Y, -514)};
-        };
-        angle = SmallestAngleRadians(small(a), small(b), small(c));
-    }
-    return angle * (180 / std::numbers::pi);
+    const double tangent = SmallestTangent(a, b, c);
+    if (!std::isnan(tangent)) return tangent;
+    // Sides too long for their squares: the same triangle made smaller by a
+    // power of two, which keeps its angles.
+    const auto small = [](const WorldNode& p) {
+        return WorldNode{std::ldexp(p.X, -514), std::ldexp(p.Y, -514)};
+    };
+    return SmallestTangent(small(a), small(b), small(c));
+}
+
+double SmallestAngle(const WorldNode& a, const WorldNode& b, const WorldNode& c) {
+    return Degrees(SmallestAngleTangent(a, b, c));
 }
 
 namespace {
 
 template <typename Circles>
 std::int64_t OverlapsOf(const Circles& circles) {
+    // The grid of each circle in one, worked out once, in parts on every
+    // core; and how many are in one, and how many of infinite radius.
+    constexpr std::int16_t NoGrid = std::numeric_limits<std::int16_t>::min();
+    const auto gridOf = Scratch<std::int16_t>(circles.size());
+    struct Kinds {
+        std::int64_t Infinite = 0;
+        std::size_t Finite = 0;
+        int Lowest = std::numeric_limits<int>::max(), Highest = std::numeric_limits<int>::min();
+    };
+    const unsigned parts = PartsFor(circles.size(), 0, std::size_t{1} << 15);
+    std::vector<Kinds> kinds(parts);
+    InParts(circles.size(), parts, [&](unsigned part, std::size_t from, std::size_t to) {
+        Kinds k;
+        for (std::size_t i = from; i < to; ++i) {
+            const Circle& c = circles[i];
+            gridOf[i] = NoGrid;
+            if (InGrid(c)) {
+                ++k.Finite;
+                const int grid = GridOf(c);
+                gridOf[i] = static_cast<std::int16_t>(grid);
+                k.Lowest = std::min(k.Lowest, grid);
+                k.Highest = std::max(k.Highest, grid);
+            } else if (std::isfinite(c.X) && std::isfinite(c.Y) && std::isinf(c.R) && c.R > 0) {
+                ++k.Infinite;
+            }
+        }
+        kinds[part] = k;
+    });
     std::int64_t infinite = 0;
     std::size_t finite = 0;
     int lowest = std::numeric_limits<int>::max(), highest = std::numeric_limits<int>::min();
-    for (std::size_t i = 0; i < circles.size(); ++i) {
-        const Circle& c = circles[i];
-        if (InGrid(c)) {
-            ++finite;
-            const int grid = GridOf(c);
-            lowest = std::min(lowest, grid);
-            highest = std::max(highest, grid);
-        } else if (std::isfinite(c.X) && std::isfinite(c.Y) && std::isinf(c.R) && c.R > 0) {
-            ++infinite;
-        }
+    for (const Kinds& k : kinds) {
+        infinite += k.Infinite;
+        finite += k.Finite;
+        lowest = std::min(lowest, k.Lowest);
+        highest = std::max(highest, k.Highest);
     }
     std::int64_t pairs = infinite * static_cast<std::int64_t>(finite);
     if (finite == 0) return pairs;
@@ -312,16 +390,16 @@ std::int64_t OverlapsOf(const Circles& circles) {
     // cells up (often all in one), and their grids.
     std::vector<std::size_t> perGrid(static_cast<std::size_t>(highest - lowest + 2), 0);
     for (std::size_t i = 0; i < circles.size(); ++i) {
-        if (InGrid(circles[i])) ++perGrid[static_cast<std::size_t>(GridOf(circles[i]) - lowest + 1)];
+        if (gridOf[i] != NoGrid) ++perGrid[static_cast<std::size_t>(gridOf[i] - lowest + 1)];
     }
     std::partial_sum(perGrid.begin(), perGrid.end(), perGrid.begin());
-    std::vector<Grid> levels;
+    std::vector<Grid<Circles>> levels;
     {
         const auto order = Scratch<std::uint32_t>(finite);
         std::vector<std::size_t> next(perGrid.begin(), perGrid.end() - 1);
         for (std::size_t i = 0; i < circles.size(); ++i) {
-            if (!InGrid(circles[i])) continue;
-            order[next[static_cast<std::size_t>(GridOf(circles[i]) - lowest)]++] =
+            if (gridOf[i] == NoGrid) continue;
+            order[next[static_cast<std::size_t>(gridOf[i] - lowest)]++] =
                 static_cast<std::uint32_t>(i);
         }
         for (std::size_t g = 0; g + 1 < perGrid.size(); ++g) {
@@ -333,20 +411,28 @@ std::int64_t OverlapsOf(const Circles& circles) {
 
     // Each pair once: from the circle in the grid of smaller cells, or in
     // the same grid from the one sorted first.
+    // The circles of a grid in parts, on every core.
     for (std::size_t l = 0; l < levels.size(); ++l) {
-        const Grid& own = levels[l];
-        for (std::size_t i = 0; i < own.Size(); ++i) {
-            const Member& c = own[i];
-            own.Near(c, [&](std::uint32_t k) {
-                if (k > i && MembersOverlap(c, own[k])) ++pairs;
-            });
-            for (std::size_t upper = l + 1; upper < levels.size(); ++upper) {
-                const Grid& there = levels[upper];
-                there.Near(c, [&](std::uint32_t k) {
-                    if (MembersOverlap(c, there[k])) ++pairs;
+        const Grid<Circles>& own = levels[l];
+        const unsigned shares = PartsFor(own.Size(), 0, std::size_t{1} << 14);
+        std::vector<std::int64_t> found(shares, 0);
+        InParts(own.Size(), shares, [&](unsigned part, std::size_t from, std::size_t to) {
+            std::int64_t here = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                const Member c = own[i];
+                own.Near(c, [&](std::uint32_t k) {
+                    if (k > i && MembersOverlap(c, own[k])) ++here;
                 });
+                for (std::size_t upper = l + 1; upper < levels.size(); ++upper) {
+                    const Grid<Circles>& there = levels[upper];
+                    there.Near(c, [&](std::uint32_t k) {
+                        if (MembersOverlap(c, there[k])) ++here;
+                    });
+                }
             }
-        }
+            found[part] = here;
+        });
+        pairs = std::accumulate(found.begin(), found.end(), pairs);
     }
     return pairs;
 }
@@ -434,60 +520,91 @@ FileStatistics ComputeStatistics(const PlotState& state) {
     s.Nodes = std::max<std::int64_t>(state.NodeCount, static_cast<std::int64_t>(state.Nodes.size()));
     const std::int64_t missing = s.Nodes - static_cast<std::int64_t>(state.Nodes.size());
 
-    // The radii, and then the smallest angles, for their medians: one buffer
-    // for both.
-    std::vector<double> values;
-    values.reserve(std::max(state.Circles.size(), state.Triangles.size()));
-    plotdata::AdviseLargeTable(values.data(), values.capacity() * sizeof(double));
+    // The radii, the circles' extent and the duplicate nodes on a thread of
+    // their own meanwhile.
+    std::exception_ptr failed;
+    plotdata::WorldBox circlesBox;
+    std::jthread aside([&] {
+        try {
+            std::vector<double> radii;
+            radii.reserve(state.Circles.size());
+            plotdata::AdviseLargeTable(radii.data(), radii.capacity() * sizeof(double));
+            for (std::size_t i = 0; i < state.Circles.size(); ++i) {
+                const Circle& c = state.Circles[i];
+                radii.push_back(c.R);
+                circlesBox.Add(c.X, c.Y, c.R);
+            }
+            if (!radii.empty()) {
+                const auto [low, high] = std::minmax_element(radii.begin(), radii.end());
+                s.RadiusMin = *low;
+                s.RadiusMax = *high;
+                s.RadiusMedian = Median(radii);
+            }
+            s.DuplicateNodes =
+                CountDuplicatePoints(state.Nodes.data(), state.Nodes.size(), missing);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
 
     // The circles.
-    for (std::size_t i = 0; i < state.Circles.size(); ++i) {
-        const Circle& c = state.Circles[i];
-        values.push_back(c.R);
-        s.Box.Add(c.X, c.Y, c.R);
-    }
-    if (!values.empty()) {
-        const auto [low, high] = std::minmax_element(values.begin(), values.end());
-        s.RadiusMin = *low;
-        s.RadiusMax = *high;
-        s.RadiusMedian = Median(values);
-    }
     s.OverlappingCircles = CountOverlaps(state.Circles);
 
     // The nodes.
     for (const WorldNode& node : state.Nodes) s.Box.Add(node.X, node.Y);
     if (missing > 0) s.Box.Add(0, 0);
-    s.DuplicateNodes = CountDuplicatePoints(state.Nodes.data(), state.Nodes.size(), missing);
 
-    // The triangles.
-    if (state.Triangles.empty()) {
-        s.UnusedNodes = s.Nodes;
-        return s;
-    }
-    std::vector<std::uint8_t> used(static_cast<std::size_t>(s.Nodes), 0);
-    values.clear();
-    for (std::size_t t = 0; t < state.Triangles.size(); ++t) {
-        const TriangleRow& row = state.Triangles[t];
-        const WorldNode& a = MeshNode(state, row[0]);
-        const WorldNode& b = MeshNode(state, row[1]);
-        const WorldNode& c = MeshNode(state, row[2]);
-        for (const std::int32_t node : row) used[static_cast<std::size_t>(node - 1)] = 1;
-        const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-        if (cross == 0) {
-            ++s.ZeroAreaTriangles;
-            values.push_back(0);
-            continue;
+    // The triangles, in parts on every core: the tangents of their smallest
+    // angles, which rise with the angles, and the nodes they use.
+    const std::size_t m = state.Triangles.size();
+    std::vector<std::uint8_t> used(m > 0 ? static_cast<std::size_t>(s.Nodes) : 0, 0);
+    const auto tangents = Scratch<double>(m);
+    const unsigned parts = PartsFor(m, 0, std::size_t{1} << 16);
+    std::vector<std::array<std::int64_t, 2>> faults(parts, {0, 0});  // zero-area, clockwise
+    InParts(m, parts, [&](unsigned part, std::size_t from, std::size_t to) {
+        std::int64_t zeroArea = 0, clockwise = 0;
+        for (std::size_t t = from; t < to; ++t) {
+            const TriangleRow& row = state.Triangles[t];
+            const WorldNode& a = MeshNode(state, row[0]);
+            const WorldNode& b = MeshNode(state, row[1]);
+            const WorldNode& c = MeshNode(state, row[2]);
+            for (const std::int32_t node : row) {
+                std::atomic_ref(used[static_cast<std::size_t>(node - 1)])
+                    .store(1, std::memory_order_relaxed);
+            }
+            const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+            if (cross == 0) {
+                ++zeroArea;
+                tangents[t] = 0;
+                continue;
+            }
+            if (cross < 0) ++clockwise;
+            tangents[t] = SmallestAngleTangent(a, b, c);
         }
-        if (cross < 0) ++s.ClockwiseTriangles;
-        values.push_back(SmallestAngle(a, b, c));
+        faults[part] = {zeroArea, clockwise};
+    });
+    for (const auto& [zeroArea, clockwise] : faults) {
+        s.ZeroAreaTriangles += zeroArea;
+        s.ClockwiseTriangles += clockwise;
     }
-    s.UnusedNodes = std::count(used.begin(), used.end(), std::uint8_t{0});
-    if (const auto low = std::min_element(values.begin(), values.end(),
-                                          [](double p, double q) { return p < q || (std::isnan(q) && !std::isnan(p)); });
-        low != values.end() && !std::isnan(*low)) {
-        s.AngleMin = *low;
+    s.UnusedNodes = m > 0 ? std::count(used.begin(), used.end(), std::uint8_t{0}) : s.Nodes;
+    double* const first = tangents.get();
+    if (const double* low = std::min_element(
+            first, first + m,
+            [](double p, double q) { return p < q || (std::isnan(q) && !std::isnan(p)); });
+        low != first + m && !std::isnan(*low)) {
+        s.AngleMin = Degrees(*low);
     }
-    s.AngleMedian = Median(values);
+    if (const auto middle = Middle(first, first + m)) {
+        s.AngleMedian = std::midpoint(Degrees(middle->first), Degrees(middle->second));
+    }
+
+    aside.join();
+    if (failed) std::rethrow_exception(failed);
+    if (!circlesBox.Empty()) {
+        s.Box.Add(circlesBox.MinX, circlesBox.MinY);
+        s.Box.Add(circlesBox.MaxX, circlesBox.MaxY);
+    }
     return s;
 }
 

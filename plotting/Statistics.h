@@ -52,6 +52,8 @@ std::optional<double> Median(std::vector<double>& values);
 // is exactly 0 (three points on a line, or two or three of them the same),
 // not a number when a coordinate is not finite.
 double SmallestAngle(const WorldNode& a, const WorldNode& b, const WorldNode& c);
+// Its tangent, which rises with it: 0, or not a number, likewise.
+double SmallestAngleTangent(const WorldNode& a, const WorldNode& b, const WorldNode& c);
 
 // Pairs of circles with r1 + r2 - distance > 1e-9 * min(r1, r2), distance
 // std::hypot of the centres' differences, counted through grids of cells

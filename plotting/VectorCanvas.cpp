@@ -494,6 +494,18 @@ void VectorCanvas::WideEllipse(std::int64_t x1, std::int64_t y1, std::int64_t x2
           static_cast<double>(y2));
 }
 
+void VectorCanvas::Dot(std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;  // as the pixels: nothing
+    EndLines();
+    const std::string left = Number(static_cast<double>(x)), top = Number(static_cast<double>(y));
+    if (format_ == Format::Svg) {
+        Put("<rect x=\"", left, "\" y=\"", top, "\" width=\"1\" height=\"1\" fill=\"",
+            Colour(pen_, false), "\"/>\n");
+        return;
+    }
+    Put(Colour(pen_, false), left, " ", top, " 1 1 re f\n");
+}
+
 void VectorCanvas::MoveTo(std::int32_t x, std::int32_t y) {
     penX_ = x;
     penY_ = y;

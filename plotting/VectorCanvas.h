@@ -58,6 +58,8 @@ public:
     bool KeepsFirstOfEachLine() const override { return true; }
     void TrueCircle(double x, double y, double r) override;
     void TrueLine(double x0, double y0, double x1, double y1) override;
+    // A square of one unit filled with the pen's colour, as the pixel is.
+    void Dot(std::int64_t x, std::int64_t y) override;
 
 private:
     // Appends the pieces to the document.

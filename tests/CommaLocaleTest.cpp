@@ -8,9 +8,11 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QToolTip>
 
@@ -25,6 +27,8 @@
 #include "plotting/ColourBar.h"
 #include "ui/ColourByAction.h"
 #include "ui/GoToAction.h"
+#include "ui/HistogramView.h"
+#include "ui/StatisticsDialog.h"
 
 namespace {
 
@@ -270,6 +274,32 @@ TEST_F(CommaLocaleTest, StatisticsAreTheBytesOfTheCLocale) {
         EXPECT_TRUE(here.contains(part)) << here.toStdString();
         EXPECT_EQ(Difference(here, stats(arguments, true)), "");
     }
+}
+
+// "Data Statistics…" writes its numbers as --stats does, a point whatever the
+// locale: the table is the lines --stats prints in C, and so are the values
+// of a bar's elements.
+TEST_F(CommaLocaleTest, TheStatisticsDialogWritesTheNumbersOfStats) {
+    const QString file = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    form->TrackBar1->setValue(0);
+    Choose(file.toStdString());
+    form->Statistics->Action()->trigger();
+    StatisticsDialog* dialog = form->Statistics->Dialog();
+    ASSERT_NE(dialog, nullptr);
+    if (dialog->Reading()) {
+        QSignalSpy shown(dialog, &StatisticsDialog::Shown);
+        ASSERT_TRUE(shown.wait(20000));
+    }
+    QProcess program;  // whose lines are those of C (above)
+    program.start(VELMORA_PROGRAM, {"--stats", file});
+    ASSERT_TRUE(program.waitForFinished(20000));
+    const QString inC = QString::fromUtf8(program.readAllStandardOutput()).trimmed();
+    EXPECT_TRUE(inC.contains("radius: 0.258824 ")) << inC.toStdString();
+    EXPECT_EQ(dialog->Table(), inC);
+    EXPECT_EQ(ShortNumber(0.258824, 6), "0.258824");
+    dialog->Radii()->ChooseBar(0);
+    ASSERT_GT(dialog->Elements()->count(), 0);
+    EXPECT_EQ(dialog->Elements()->item(0)->text(), "Circle 1: radius 0.258824");
 }
 
 // A broken file gives the lines it gives in the C locale, whichever way the

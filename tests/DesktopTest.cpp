@@ -247,6 +247,14 @@ TEST(CommandLineTest, Arguments) {
          nullptr,
          "",
          "--view, --size and --scale go with --render or --frames."},
+        {"tiny without render",
+         {"velmora", "a.ini", "--tiny"},
+         Before,
+         false,
+         2,
+         nullptr,
+         "",
+         "--tiny goes with --render."},
         // A film of the run with no window
         {"frames",
          {"velmora", "--frames", "a.ini", "-o", "film.d", "--every", "5", "--view", "mesh", "--fit",
@@ -1124,11 +1132,13 @@ std::vector<MenuItem> WithZoom(std::vector<MenuItem> items) {
     const bool drawn = items.front().enabled;
     items.push_back({"", "", true});
     items.push_back({"Export Data As" + QString(QChar(0x2026)), "", drawn});
+    items.push_back({"Data Statistics" + QString(QChar(0x2026)), "", drawn});
     items.insert(items.end(), kZoomItems.begin(), kZoomItems.end());
     items.push_back({"", "", true});
     items.push_back({"Go To" + QString(QChar(0x2026)), "Ctrl+G", true});
     items.push_back({"", "", true});
     items.push_back({"Show Numbers", "", true});
+    items.push_back({"Show Tiny Circles", "", true});
     items.push_back({"", "", true});
     items.push_back({"Colour By", "", true});
     items.push_back({"", "", true});

@@ -199,3 +199,63 @@ TEST(StatisticsTest, TheLinesAndTheJsonObject) {
 }
 
 }  // namespace
+
+// Big enough to be counted in parts on several cores: a mesh of 300,000
+// triangles with planted zero-area, clockwise and unused cases, and 100,000
+// circles of one size with planted overlaps, against one plain pass over
+// every triangle and a sweep over the circles sorted by x.
+TEST(StatisticsTest, BigFilesCountedInPartsAsInOnePass) {
+    std::mt19937_64 random(2029);
+    std::uniform_real_distribution<double> unit(0, 1);
+    plotting::PlotState state;
+    constexpr int Nodes = 100000, Triangles = 300000;
+    for (int i = 0; i < Nodes; ++i) state.Nodes.push_back({unit(random), unit(random)});
+    state.NodeCount = Nodes + 7;  // seven the file no longer holds, at (0, 0)
+    std::uniform_int_distribution<std::int32_t> node(1, Nodes - 10);  // the last ten unused
+    for (int t = 0; t < Triangles; ++t) {
+        plotting::TriangleRow row{node(random), node(random), node(random)};
+        if (t % 1000 == 0) row[2] = row[1];    // zero area
+        if (t % 777 == 0) row[0] = Nodes + 3;  // a missing node
+        state.Triangles.push_back(row);
+    }
+    std::int64_t zeroArea = 0, clockwise = 0;
+    std::vector<double> angles;
+    std::vector<bool> used(static_cast<std::size_t>(state.NodeCount), false);
+    for (const auto& row : state.Triangles) {
+        const WorldNode& a = plotting::MeshNode(state, row[0]);
+        const WorldNode& b = plotting::MeshNode(state, row[1]);
+        const WorldNode& c = plotting::MeshNode(state, row[2]);
+        for (const auto n : row) used[static_cast<std::size_t>(n - 1)] = true;
+        const double cross = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+        zeroArea += cross == 0;
+        clockwise += cross < 0;
+        angles.push_back(cross == 0 ? 0 : ByCosines(a, b, c));
+    }
+    std::sort(angles.begin(), angles.end());
+
+    constexpr double R = 0.001;
+    std::vector<Circle> circles;
+    for (int i = 0; i < 100000; ++i) circles.push_back({unit(random) * 10, unit(random), R});
+    for (auto& c : circles) state.Circles.push_back(c);
+    std::vector<Circle> byX = circles;
+    std::sort(byX.begin(), byX.end(), [](const Circle& p, const Circle& q) { return p.X < q.X; });
+    std::int64_t overlapping = 0;
+    for (std::size_t i = 0; i < byX.size(); ++i) {
+        for (std::size_t j = i + 1; j < byX.size() && byX[j].X - byX[i].X < 2 * R; ++j) {
+            const Circle &a = byX[i], &b = byX[j];
+            overlapping += a.R + b.R - std::hypot(a.X - b.X, a.Y - b.Y) > 1e-9 * std::min(a.R, b.R);
+        }
+    }
+
+    const plotting::FileStatistics s = plotting::ComputeStatistics(state);
+    EXPECT_EQ(s.ZeroAreaTriangles, zeroArea);
+    EXPECT_EQ(s.ClockwiseTriangles, clockwise);
+    EXPECT_EQ(s.UnusedNodes, std::count(used.begin(), used.end(), false));
+    EXPECT_GE(s.UnusedNodes, 10);
+    ASSERT_TRUE(s.AngleMin && s.AngleMedian);
+    EXPECT_EQ(*s.AngleMin, 0);
+    EXPECT_NEAR(*s.AngleMedian, (angles[Triangles / 2 - 1] + angles[Triangles / 2]) / 2, 1e-6);
+    EXPECT_EQ(s.OverlappingCircles, overlapping);
+    EXPECT_GT(overlapping, 100);
+    EXPECT_EQ(s.RadiusMedian, R);
+}

@@ -90,6 +90,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         QStringLiteral("pixel-geometry"),
         QStringLiteral("--render writes SVG and PDF in whole view pixels, as the screen shows "
                        "them, rather than in the data's true geometry."));
+    const QCommandLineOption tiny(QStringLiteral("tiny"),
+                                  QStringLiteral("--render draws every circle under half a pixel, "
+                                                 "which draws nothing, as one pixel of its rim's "
+                                                 "colour, as \"Show Tiny Circles\" does."));
     const QCommandLineOption stats(
         QStringLiteral("stats"),
         QStringLiteral("Prints the file's statistics (counts, extent, radii, smallest angles of "
@@ -113,6 +117,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     parser.addOption(numbers);
     parser.addOption(colour);
     parser.addOption(pixelGeometry);
+    parser.addOption(tiny);
     parser.addOption(stats);
     parser.addOption(json);
     parser.addOption(output);
@@ -196,6 +201,8 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
         usageError(QStringLiteral("--colour goes with --render."));
     } else if (!result.Render && parser.isSet(pixelGeometry)) {
         usageError(QStringLiteral("--pixel-geometry goes with --render."));
+    } else if (!result.Render && parser.isSet(tiny)) {
+        usageError(QStringLiteral("--tiny goes with --render."));
     } else if (result.Export && result.ExportTo != QStringLiteral("-") &&
                !result.ExportTo.endsWith(QStringLiteral(".vtu"), Qt::CaseInsensitive) &&
                !IsPieceIndex(result.ExportTo)) {
@@ -217,6 +224,7 @@ CommandLine ParseCommandLine(const QStringList& arguments, CommandLineStage stag
     result.RenderView = parser.value(view);
     result.RenderNumbers = parser.isSet(numbers);
     result.RenderPixelGeometry = parser.isSet(pixelGeometry);
+    result.RenderTiny = parser.isSet(tiny);
     const QStringList views{QStringLiteral("circles"), QStringLiteral("centers"),
                             QStringLiteral("mesh")};
     if (parser.isSet(view) && !views.contains(result.RenderView)) {

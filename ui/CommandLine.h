@@ -28,6 +28,7 @@ struct CommandLine {
     // as "Colour By"; empty: as designed.
     QString RenderColour;
     bool RenderPixelGeometry = false;  // --pixel-geometry: SVG and PDF in the screen's pixels
+    bool RenderTiny = false;  // --tiny: circles under half a pixel shown, as "Show Tiny Circles"
     QString ExportTo;  // OUT of --export and --render, DIR of --frames
     // --frames FILE -o DIR: the run of FILE as numbered PNG frames in DIR,
     // with no window; the view, size and scale as for --render (no view: the

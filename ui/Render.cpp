@@ -49,6 +49,7 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             state.View.FitTo(plotting::DrawnExtent(state), width, height, ViewZoom::FitMargin);
         }
         state.ShowNumbers = command.RenderNumbers;
+        state.ShowTinyCircles = command.RenderTiny;
         const QString name = command.RenderView;
         const bool mesh = state.MeshBegun && !state.Triangles.empty();
         const std::optional<plotting::ColourValue> colour =

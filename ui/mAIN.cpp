@@ -34,6 +34,8 @@
 #include "PictureActions.h"
 #include "Render.h"
 #include "ShowNumbers.h"
+#include "ShowTinyCircles.h"
+#include "StatisticsDialog.h"
 #include "ViewZoom.h"
 #include "platform/Drops.h"
 #include "platform/FileNames.h"
@@ -211,7 +213,9 @@ void TForm1::BuildPictureActions() {
     });
     Zoom = new ViewZoom(this, state_, {Image1, Image2, Image3});
     Exporter = new DataExport(this, state_, [this] { return runFile_; });
-    Pictures->AddMenuActions({Exporter->ExportAction()});
+    Statistics =
+        new StatisticsAction(this, [this](const QString& text) { return Finder->Go(text); });
+    Pictures->AddMenuActions({Exporter->ExportAction(), Statistics->Action()});
     Pictures->AddMenuActions(Zoom->MenuActions());
     Tips = new ElementTip(this, state_, {Image1, Image2, Image3});
     Finder = new GoToAction(
@@ -234,7 +238,8 @@ void TForm1::BuildPictureActions() {
         ShowReadoutUnderPointer();
     });
     Numbers = new ShowNumbers(this, state_, *Zoom);
-    Pictures->AddMenuActions({Numbers->Action()});
+    TinyCircles = new ShowTinyCircles(this, state_, *Zoom);
+    Pictures->AddMenuActions({Numbers->Action(), TinyCircles->Action()});
     Colours = new ColourByAction(
         this, state_, *Zoom, {Image1, Image2, Image3}, [this] { return ItemIndex(); });
     // A run's circles coloured meanwhile: the whole file read ahead, as for Ctrl+F.
@@ -511,6 +516,7 @@ void TForm1::ShowCircles() {
     runFile_ = openedFile_;
     Hints->FileBegins();
     Finisher->RunBegins();
+    Statistics->FileBegins(runFile_);
     // A run that ends, however it ends, leaves its numbers on what it drew
     // (unless the window is closing); the run's own error is the one reported.
     try {

@@ -25,6 +25,8 @@ class DataHint;
 class OpenDialog;
 class PictureActions;
 class ShowNumbers;
+class ShowTinyCircles;
+class StatisticsAction;
 class ViewZoom;
 class QButtonGroup;
 class QGroupBox;
@@ -67,6 +69,8 @@ public:
     ViewZoom* Zoom;
     // The data of the last run, into a file for ParaView.
     DataExport* Exporter;
+    // "Data Statistics…" of the file the views show.
+    StatisticsAction* Statistics;
     // What a view shows under the pointer, as its tool tip.
     ElementTip* Tips;
     // Go To an element by its number, or a world point.
@@ -81,6 +85,8 @@ public:
     FileWatch* Watch;
     // "Finish Drawing" (Ctrl+Enter): the rest of a run without its waits.
     FinishDrawing* Finisher;
+    // "Show Tiny Circles" in the views' menu.
+    ShowTinyCircles* TinyCircles;
 
     // The plot type: 0 circles, 1 centres, 2 mesh.
     int ItemIndex() const;
