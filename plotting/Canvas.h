@@ -103,6 +103,11 @@ public:
     // once): the first one drawn shows, not the last as on pixels.
     virtual bool KeepsFirstOfEachLine() const { return false; }
 
+    // The view pixel at (x, y), the box (x, y, x + 1, y + 1), in the pen's
+    // colour: a circle too small to draw a pixel of its own, shown all the
+    // same (Show Tiny Circles). A canvas without pixels leaves it out.
+    virtual void Dot(std::int64_t /*x*/, std::int64_t /*y*/) {}
+
     // A canvas that writes shapes where they truly lie (a vector picture for
     // documents) takes the circles and the mesh's sides unrounded, in view
     // units, through TrueCircle and TrueLine instead of the calls above; the
@@ -120,11 +125,6 @@ protected:
 
 private:
     bool trueGeometry_ = false;
-
-    // The view pixel at (x, y), the box (x, y, x + 1, y + 1), in the pen's
-    // colour: a circle too small to draw a pixel of its own, shown all the
-    // same (Show Tiny Circles). A canvas without pixels leaves it out.
-    virtual void Dot(std::int64_t /*x*/, std::int64_t /*y*/) {}
 };
 
 // A canvas that draws nothing: for views that are not wanted.
