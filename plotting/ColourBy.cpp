@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <thread>
 
+#include "InParts.h"
 #include "PlotState.h"
 #include "Statistics.h"
 #include "plotdata/MeshFormats.h"
@@ -79,22 +79,9 @@ bool OfTriangles(ColourValue value) {
     return value == ColourValue::SmallestAngle || value == ColourValue::Area;
 }
 
-// Work on the triangles of a big mesh, in as many parts as there are cores
-// (up to eight), each on a thread of its own: work(first, end, part).
-template <typename Work>
-void InParts(std::size_t count, std::size_t parts, const Work& work) {
-    std::vector<std::thread> threads;
-    for (std::size_t p = 1; p < parts; ++p) {
-        threads.emplace_back([&, p] { work(count * p / parts, count * (p + 1) / parts, p); });
-    }
-    work(0, count / parts, 0);
-    for (std::thread& t : threads) t.join();
-}
-
-std::size_t PartsFor(std::size_t count) {
-    constexpr std::size_t LeastPart = 1 << 16;
-    const std::size_t cores = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    return std::clamp<std::size_t>(count / LeastPart, 1, cores);
+// The parts a big mesh's triangles are worked on in, one on each core.
+unsigned TrianglePartsFor(std::size_t count) {
+    return PartsFor(count, 0, std::size_t{1} << 16);
 }
 
 double MeshValue(const PlotState& state, ColourValue value, const TriangleRow& t) {
@@ -190,9 +177,10 @@ ValueRange DrawnRange(const PlotState& state, int view, ColourValue value) {
     if (!ColourFits(value, view) || value == ColourValue::AsDesigned) return range;
     if (view == 2) {
         if (!state.MeshBegun) return range;
-        const std::size_t count = state.Triangles.size(), parts = PartsFor(count);
+        const std::size_t count = state.Triangles.size();
+        const unsigned parts = TrianglePartsFor(count);
         std::vector<ValueRange> ranges(parts);
-        InParts(count, parts, [&](std::size_t first, std::size_t end, std::size_t part) {
+        InParts(count, parts, [&](unsigned part, std::size_t first, std::size_t end) {
             for (std::size_t i = first; i < end; ++i) {
                 ranges[part].Add(MeshValue(state, value, state.Triangles[i]));
             }
@@ -273,7 +261,7 @@ void SetColourScale(PlotState& state, int view, std::optional<ColourScale> scale
     if (view != 2 || !scale || !OfTriangles(v.Value)) return;
     const std::size_t count = state.Triangles.size();
     v.TriangleColours.resize(count);
-    InParts(count, PartsFor(count), [&](std::size_t first, std::size_t end, std::size_t) {
+    InParts(count, TrianglePartsFor(count), [&](unsigned, std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) {
             v.TriangleColours[i] = scale->ColourOf(MeshValue(state, v.Value, state.Triangles[i]));
         }
