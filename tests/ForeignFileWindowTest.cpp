@@ -90,6 +90,9 @@ TEST_F(WindowTest, MeshOfAnotherKindBeingReadGivesWayToANewFile) {
     for (const bool inParts : {false, true}) {
         SCOPED_TRACE(inParts);
         form->State().ParallelFrom = inParts ? 0 : UINT64_MAX;
+        // One worker, so that the reading in parts lasts past the first time
+        // it asks the window (8 ms in) however many cores the machine has.
+        form->State().Reading.Workers = 1;
         Choose(VELMORA_EXAMPLES "/two-circles.ini");
         bool started = false, whileReading = false;
         std::function<void()> startNewer = [&] {
