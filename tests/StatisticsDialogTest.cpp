@@ -154,15 +154,16 @@ TEST_F(StatisticsDialogTest, ReadsWhileTheWindowGoesOnAndTellsABrokenFile) {
     EXPECT_EQ(boxes[1].where, boxes[0].where);
 
     // Closed during a run while a big file is read: the reading ends with
-    // the window.
+    // the window (however far it got by then).
+    bool readingAtClose = false;
     Soon(
         [&] {
             form->Statistics->Open();
+            readingAtClose = Dialog()->Reading();
             form->close();
-        },
-        50);
+        });
     Choose(big);
-    ASSERT_TRUE(Dialog()->Reading());
+    EXPECT_TRUE(readingAtClose);
     about.reset();
     form.reset();
 }
