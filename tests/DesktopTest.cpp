@@ -19,9 +19,11 @@
 #include <QTest>
 #include <QUrl>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -296,7 +298,13 @@ std::tuple<int, QByteArray, QString> RunThroughShell(const QString& program, con
     environment.insert("VELMORA", program);
     shell.setProcessEnvironment(environment);
     shell.setWorkingDirectory(folder);
+#ifdef _WIN32
+    // No shell: the words are split as it would split them, quoted with '.
+    Q_UNUSED(around);
+    shell.start(program, QProcess::splitCommand(QString(words).replace('\'', '"')));
+#else
     shell.start("bash", {"-c", around + " \"$VELMORA\" " + words});
+#endif
     EXPECT_TRUE(shell.waitForFinished(30000));
     return {shell.exitCode(), shell.readAllStandardOutput(),
             QString::fromLocal8Bit(shell.readAllStandardError())};
@@ -310,6 +318,10 @@ QByteArray Contents(const QString& path) {
 // The program is one file: a copy of it anywhere, under another name, does
 // all that it does where it was built.
 TEST(CommandLineTest, ACopyOfTheProgramRunsAnywhere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the program is its folder, with Qt's DLLs and plugins beside it; "
+                    "the zip's check starts it from a folder of its own";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     const QString copy = folder + "/viewer";
@@ -368,6 +380,9 @@ TEST(CommandLineTest, ExportToStandardOutputAndOnlyToVtuFiles) {
 // A name that is not UTF-8 reaches the file it names, whichever way the
 // command line gives it.
 TEST(CommandLineTest, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names files in UTF-16: there is no name that is not Unicode";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     ASSERT_TRUE(QFile::copy(VELMORA_EXAMPLES "/two-circles.ini", folder + "/plain.ini"));
@@ -410,6 +425,9 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
 // Some containers and chroots have no /proc: the program starts, saves and
 // exports all the same.
 TEST(CommandLineTest, NoProcFileSystem) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no /proc";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' runtime reads /proc itself; the normal build runs this test";
 #endif
@@ -434,6 +452,7 @@ TEST(CommandLineTest, NoProcFileSystem) {
     const auto [code, output, errors] = RunThroughShell(
         VELMORA_PROGRAM, "-platform offscreen '" + example + "'", folder, window);
     EXPECT_EQ(code, 124) << errors.toStdString();  // ended by the time-out, not before
+#endif
 }
 
 // The options Qt takes for itself are Qt's to know: those of every platform
@@ -466,6 +485,9 @@ TEST(CommandLineTest, QtTakesItsOwnOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+#ifdef _WIN32
+        if (c.x11) continue;  // X11's options are not Qt's on Windows
+#endif
         if (c.x11 && !x11) {
             ADD_FAILURE() << "Xvfb did not start";
             continue;
@@ -525,6 +547,9 @@ TEST_F(WindowTest, RenderingWithoutAWindowDrawsWhatTheViewsShow) {
 // Written to a device or a pipe, the data goes into it, which stays what it
 // was (a whole file renamed over /dev/null, as root, would replace it).
 TEST(CommandLineTest, WritingIntoADeviceOrAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes among its files (a pipe's name is \\\\.\\pipe\\...)";
+#else
     testing_support::TempDir dir;
     const std::string fifo = dir.Folder() + "/pipe.vtu";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -542,6 +567,7 @@ TEST(CommandLineTest, WritingIntoADeviceOrAPipe) {
     EXPECT_TRUE(received.startsWith("<?xml")) << received.left(40).toStdString();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(fifo)).exists());
     EXPECT_FALSE(QFileInfo(QString::fromStdString(fifo)).isFile());  // still the pipe
+#endif
 }
 
 TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
@@ -563,7 +589,9 @@ TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
 // refused before anything is made, one too large for this memory is said
 // to be, and a picture of 144 MB is made, which three would not fit beside.
 TEST(CommandLineTest, RenderingWithinTheMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit of a program's address space to set as it starts";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' runtime reserves far more address space than the limit; "
                     "the normal build runs this test";
 #else
@@ -651,6 +679,10 @@ TEST(CommandLineTest, RenderingSaysWhenNothingLiesInTheView) {
 // raster picture. Away from edges the pixels are equal; every edge pixel of
 // either lies within a pixel of an edge pixel of the other.
 TEST(VectorPictureTest, IndependentRenderersDrawTheRasterPicture) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the renderers (rsvg-convert, pdftoppm, xmllint) are Linux programs; the "
+                    "Windows build's SVG and PDF files are checked to be the Linux build's bytes";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     const auto run = [](const QString& program, const QStringList& arguments) {
@@ -774,7 +806,7 @@ TEST_F(WindowTest, AFileOnTheCommandLineRunsAsIfChosen) {
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File not found.");
-    EXPECT_EQ(boxes[0].where, "File: " + missing);
+    EXPECT_EQ(boxes[0].where, "File: " + QDir::toNativeSeparators(missing));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Offered(*form), QStringList{missing});
 }
@@ -1123,7 +1155,7 @@ TEST_F(WindowTest, SavingAPicture) {
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].text.startsWith(c.error)) << boxes[0].text.toStdString();
-        EXPECT_EQ(boxes[0].where, "File: " + path);
+        EXPECT_EQ(boxes[0].where, "File: " + QDir::toNativeSeparators(path));
     }
     QFile kept(folder + "/kept.xyz");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -1136,6 +1168,9 @@ TEST_F(WindowTest, SavingAPicture) {
 // A disk that fills up while the picture is written, as a limit on the size
 // of the files this process may write: the file of that name stays as it was.
 TEST_F(WindowTest, SavingOntoAFullDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of a file's size that a test could lower";
+#else
     form->TrackBar1->setValue(0);
     Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
     const QString path = QString::fromStdString(dir.Folder()) + "/full.png";
@@ -1161,6 +1196,7 @@ TEST_F(WindowTest, SavingOntoAFullDisk) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.png"});
+#endif
 }
 
 // The save dialog starts where the last picture was written: a failed save
@@ -1235,6 +1271,7 @@ TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
         exported("stopped.vtu")
             .contains(QString(R"(NumberOfPoints="%1" NumberOfCells="%1")").arg(drawn).toLatin1()));
 
+#ifndef _WIN32  // a full disk, as SavingOntoAFullDisk makes it
     const QString path = folder + "/full.vtu";
     {
         QFile old(path);
@@ -1258,6 +1295,7 @@ TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
+#endif
 }
 
 // In the save dialog, the type box decides the format of a bare name.
@@ -1288,6 +1326,9 @@ TEST_F(WindowTest, TheSaveDialogsTypeBoxChoosesSvgOrPdf) {
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps writing to a folder's access list, which Wine does not enforce";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which writes into any folder whatever its permissions";
     }
@@ -1300,6 +1341,7 @@ TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the picture: "));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+#endif
 }
 
 TEST_F(WindowTest, SavingDuringARunSavesWhatWasDrawnThen) {

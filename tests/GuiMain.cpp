@@ -4,9 +4,11 @@
 #include <QStandardPaths>
 
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::FontsWithoutAScreen();
     platform::Application app(argc, argv);
     // Settings the tests make go to a folder of their own.
     QStandardPaths::setTestModeEnabled(true);
