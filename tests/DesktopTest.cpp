@@ -1327,7 +1327,8 @@ TEST_F(WindowTest, TheSaveDialogsTypeBoxChoosesSvgOrPdf) {
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps writing to a folder's access list, which Wine does not enforce";
+    GTEST_SKIP() << "Windows leaves writing into a folder to its access list, which Wine does not "
+                    "enforce";
 #else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which writes into any folder whatever its permissions";

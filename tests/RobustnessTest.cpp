@@ -210,8 +210,9 @@ TEST_F(BrokenInputTest, FilesThatCannotBeRead) {
 
 TEST_F(BrokenInputTest, FileWithoutReadPermission) {
 #ifdef _WIN32
-    GTEST_SKIP() << "Windows keeps reading to a file's access list, which Wine does not enforce; "
-                    "the core's tests refuse a file held by another program there";
+    GTEST_SKIP()
+        << "Windows leaves reading a file to its access list, which Wine does not enforce; "
+           "the core's tests refuse a file held by another program there";
 #else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which reads a file whatever its permissions";

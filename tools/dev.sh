@@ -176,7 +176,7 @@ windows_viewer() {
     rm -rf "$windows_dir/install"
     cmake --install "$windows_dir" --prefix "$windows_dir/install" >/dev/null
     echo "  built and installed in $((SECONDS - started)) s"
-    /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    [ -d "$WINEPREFIX/drive_c/windows" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
     mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
     cp /usr/share/fonts/truetype/liberation/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 }
@@ -232,22 +232,37 @@ windows_zip() {
         [ "$(/usr/lib/wine/wine64 velmora.exe --version)" = "velmora $version" ]
         /usr/lib/wine/wine64 velmora.exe --export hexagonal-packing.ini -o "$check/data.vtu"
         /usr/lib/wine/wine64 velmora.exe --render hexagonal-packing.ini -o "$check/mesh.png"
-        grep -q 'NumberOfPoints="184"' "$check/data.vtu"
+        grep -aq 'NumberOfPoints="144" NumberOfCells="184"' "$check/data.vtu"
         file "$check/mesh.png" | grep -q "PNG image data, 689 x 657"
-        local display=":$((80 + RANDOM % 9))" shown=""
+        local number=80
+        while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+            number=$((number + 1))
+        done
+        local display=":$number" shown=""
         Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
         local server=$!
         sleep 1
-        DISPLAY="$display" /usr/lib/wine/wine64 velmora.exe hexagonal-packing.ini >/dev/null 2>&1 &
-        local program=$!
-        sleep 6
-        shown="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Velmora Viewer$' || true)"
-        kill -0 $program 2>/dev/null || shown=""  # still running its file
-        DISPLAY="$display" import -window root "$check/window.png"
+        # In a Wine desktop of its own, which maximizes the window as
+        # Windows does; the circles drawn so far are red on the screen.
+        DISPLAY="$display" /usr/lib/wine/wine64 explorer /desktop=velmora,1600x1000 velmora.exe \
+            hexagonal-packing.ini >/dev/null 2>&1 &
+        local program=$! red=0 attempt
+        for attempt in $(seq 1 30); do
+            sleep 1
+            kill -0 $program 2>/dev/null || break  # still running its file
+            shown="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Velmora Viewer$' ||
+                true)"
+            [ -n "$shown" ] || continue
+            DISPLAY="$display" import -window root "$check/window.png"
+            red="$(convert "$check/window.png" -format %c histogram:info:- |
+                awk '/#FF0000/ { sub(":", "", $1); print $1 }')"
+            [ "${red:-0}" -gt 1000 ] && break
+        done
         kill $program $server 2>/dev/null || true
         wait $program 2>/dev/null || true
         /usr/lib/wine/wineserver -k 2>/dev/null || true
-        [ -n "$shown" ]
+        echo "  its window ran the file given: $((attempt)) s, ${red:-0} red pixels of circles"
+        [ -n "$shown" ] && [ "${red:-0}" -gt 1000 ]
     ) || {
         echo "the zip's program did not run in a new Wine prefix"
         return 1

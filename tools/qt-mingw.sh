@@ -18,10 +18,14 @@ version=6.4.2+dfsg-10
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
-# Debian's source packages, for the release this machine runs.
-list=/etc/apt/sources.list.d/velmora-deb-src.list
-if ! grep -rqs '^deb-src .* bookworm main' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    echo "deb-src http://deb.debian.org/debian bookworm main" | "${sudo[@]}" tee "$list" >/dev/null
+# Debian's source packages, for the release this machine runs, signed as
+# its binary packages are (an entry of another signature would conflict).
+list=/etc/apt/sources.list.d/velmora-deb-src.sources
+if ! grep -rqsE '^(deb-src .*bookworm.*main|Types:.*deb-src)' /etc/apt/sources.list \
+    /etc/apt/sources.list.d/; then
+    printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: bookworm" \
+        "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+        "${sudo[@]}" tee "$list" >/dev/null
 fi
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \

@@ -47,12 +47,44 @@ runs() {
     done
 }
 
+echo "== the program's folder"
+# Its icon, version record and manifest.
+resources="$(x86_64-w64-mingw32-windres -i "$windows" -O rc)"
+for entry in 'RT_GROUP_ICON' 'VERSIONINFO' "\"FileVersion\", \"$("$linux" --version | cut -d' ' -f2).0\"" \
+    'RT_MANIFEST'; do
+    grep -qF "$entry" <<<"$resources" || differs "velmora.exe has no $entry"
+done
+# Every library a program or plugin there loads is beside the program or
+# one of the system's (Wine's, which stand for Windows's own; api-ms-win-*
+# are the system's sets of functions, which its loader resolves).
+system="${WINEPREFIX:-$HOME/.wine}/drive_c/windows/system32"
+folder="$(dirname "$windows")"
+while IFS= read -r binary; do
+    for library in $(x86_64-w64-mingw32-objdump -p "$binary" |
+        awk '/DLL Name:/ && $3 !~ /^api-ms-win-/ { print $3 }'); do
+        [ -n "$(find "$folder" -maxdepth 1 -iname "$library")" ] ||
+            [ -n "$(find "$system" -maxdepth 1 -iname "$library")" ] ||
+            differs "$(basename "$binary") needs $library, which is neither beside it nor the system's"
+    done
+done < <(find "$folder" -iname '*.exe' -o -iname '*.dll')
+[ "$failed" -eq 0 ] && echo "  velmora.exe with its icon, version and manifest, and every library it loads"
+
 echo "== the command line"
 runs version --version
 runs help --help
 runs mistake --bogus
 runs two-files a.ini b.ini
 echo "  --version, --help and usage mistakes: the same bytes and exit codes"
+# A mistake typed at a terminal: the program attaches to the console Wine
+# gives it (whose drawing moves the cursor over blanks: they are left out).
+console="$(cd "$work" && env -u DISPLAY script -qec "$wine $windows --bogus" /dev/null |
+    sed 's/\x1b\[[?0-9;]*[A-Za-z]//g' | tr -d '\r ')" && code=0 || code=$?
+expected="$(tr -d ' ' <"$work/linux-mistake.err")"
+if [ "$code" = 2 ] && [[ "$console" == *"$expected"* ]]; then
+    echo "  a mistake at a terminal: told on its console, exit code 2"
+else
+    differs "a mistake at a terminal: exit code $code, $console"
+fi
 
 # Examples are named relative to the scratch folder, so that what the
 # programs say of them is the same.
