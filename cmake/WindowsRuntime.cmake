@@ -44,6 +44,12 @@ endforeach()
 foreach(library ${velmora_compiler_runtime})
     install(FILES ${library} DESTINATION .)
     list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${library} ${beside})
+    # Debian ships them with their debugging symbols (libstdc++ is 24 MB so).
+    if(CMAKE_STRIP)
+        get_filename_component(name ${library} NAME)
+        install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${name}\")")
+    endif()
 endforeach()
 add_custom_command(TARGET velmora POST_BUILD ${copies} VERBATIM)
 
