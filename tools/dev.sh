@@ -112,8 +112,9 @@ cross() {
         case "$target" in
             windows-x86_64) run_cross_tests "$target" "$dir" /usr/lib/wine/wine64 .exe ;;
             windows-i686)
-                echo "  $target: every core test built and linked; not run, since this" \
-                    "machine's kernel runs no 32-bit Windows program"
+                echo "  $target: every core test built and linked; not run, since Debian's" \
+                    "wine64 runs no 32-bit Windows program (that takes wine32, of the i386" \
+                    "architecture)"
                 ;;
             linux-i686) run_cross_tests "$target" "$dir" qemu-i386 "" ;;
             linux-aarch64) run_cross_tests "$target" "$dir" qemu-aarch64 "" ;;

@@ -7,6 +7,8 @@
 #
 #   tools/qt-mingw.sh FOLDER [JOBS]
 #
+# With VELMORA_QT_ARCH=i686, the same for 32-bit Windows (i686-w64-mingw32).
+#
 # About 25 minutes on 2 cores. Needs root or sudo for apt-get; the sources
 # and the build go into FOLDER.build, removed at the end.
 set -euo pipefail
@@ -15,6 +17,14 @@ prefix="$1"
 jobs="${2:-$(nproc 2>/dev/null || echo 2)}"
 work="$prefix.build"
 version=6.4.2+dfsg-10
+triple=x86_64-w64-mingw32
+processor=x86_64
+compiler_package=g++-mingw-w64-x86-64-posix
+if [ "${VELMORA_QT_ARCH:-x86_64}" = i686 ]; then
+    triple=i686-w64-mingw32
+    processor=x86
+    compiler_package=g++-mingw-w64-i686-posix
+fi
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 
@@ -29,7 +39,7 @@ if ! grep -rqsE '^(deb-src .*bookworm.*main|Types:.*deb-src)' /etc/apt/sources.l
 fi
 "${sudo[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-    dpkg-dev g++-mingw-w64-x86-64-posix ninja-build cmake qt6-base-dev qt6-base-dev-tools
+    dpkg-dev "$compiler_package" ninja-build cmake qt6-base-dev qt6-base-dev-tools
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -37,13 +47,13 @@ cd "$work"
 apt-get source -qq --download-only "qt6-base=$version"
 dpkg-source -x qt6-base_*.dsc source >/dev/null
 
-cat >"$work/mingw64.cmake" <<'EOF'
+cat >"$work/mingw64.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR $processor)
+set(CMAKE_C_COMPILER $triple-gcc-posix)
+set(CMAKE_CXX_COMPILER $triple-g++-posix)
+set(CMAKE_RC_COMPILER $triple-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/$triple)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
