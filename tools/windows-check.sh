@@ -156,7 +156,21 @@ shots() {
     fi
     sleep 1
     xdotool mousemove $((X + left + 40)) $((Y + top + 235)) click 1 key Home
-    sleep 20  # at the latest, the 72 circles at the designed speed and the mesh
+    # The run has ended once the mesh view shows the mesh (black sides) and
+    # stays as it is.
+    xdotool mousemove $((X + left + 60)) $((Y + top + 316 + 44)) click 1
+    xdotool mousemove $((X + 10)) $((Y + 10))
+    local black=0 previous="" now=""
+    for attempt in $(seq 1 60); do
+        sleep 0.5
+        import -window root -crop "689x657+$((X + left + 224))+$((Y + top + 8))" "$work/poll.png"
+        now="$(identify -format %# "$work/poll.png")"  # of the pixels alone
+        black="$(convert "$work/poll.png" -format %c histogram:info:- |
+            awk '/#000000/ { sub(":", "", $1); print $1 }')"
+        [ "${black:-0}" -gt 1000 ] && [ "$now" = "$previous" ] && break
+        previous="$now"
+    done
+    echo "  $who: the run drawn to its end within $((attempt / 2)) s"
     local view
     for view in 0 1 2; do
         xdotool mousemove $((X + left + 60)) $((Y + top + 316 + 22 * view)) click 1
