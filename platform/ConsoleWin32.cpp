@@ -5,6 +5,9 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 
 namespace platform {
@@ -19,6 +22,13 @@ bool Redirected(DWORD which) {
 
 }  // namespace
 
+void UnchangedStandardStreams() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+}
+
 bool WriteToParentConsole(const std::string& output, const std::string& errors) {
     if (!Redirected(STD_OUTPUT_HANDLE) && !Redirected(STD_ERROR_HANDLE)) {
         if (!AttachConsole(ATTACH_PARENT_PROCESS)) return false;
@@ -29,6 +39,8 @@ bool WriteToParentConsole(const std::string& output, const std::string& errors) 
         // The shell has already shown its prompt: the answer starts on a
         // line of its own.
         std::fputs("\n", stdout);
+    } else {
+        UnchangedStandardStreams();
     }
     std::fputs(output.c_str(), stdout);
     std::fputs(errors.c_str(), stderr);

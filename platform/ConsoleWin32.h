@@ -10,4 +10,9 @@ namespace platform {
 // the console of the program that started it. False when there is neither.
 bool WriteToParentConsole(const std::string& output, const std::string& errors);
 
+// Standard output and error as they are on other systems: the bytes written
+// are the bytes sent, with no carriage return put before a line feed (which
+// would break a picture or data written to standard output).
+void UnchangedStandardStreams();
+
 }  // namespace platform

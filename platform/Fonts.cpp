@@ -33,4 +33,13 @@ QFont NumbersFont() {
     return font;
 }
 
+void FontsWithoutAScreen() {
+#ifdef Q_OS_WIN
+    if (qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR")) {
+        const QString system = qEnvironmentVariable("SystemRoot", QStringLiteral("C:\\Windows"));
+        qputenv("QT_QPA_FONTDIR", (system + QStringLiteral("\\Fonts")).toLocal8Bit());
+    }
+#endif
+}
+
 }  // namespace platform

@@ -13,4 +13,9 @@ QFont ArialFont(int pixels, bool bold = false, bool underline = false);
 // The small font of the numbers written on the views (plotting::LabelPixelSize).
 QFont NumbersFont();
 
+// Before an application of no screen is made: Qt's platform for it reads
+// the fonts of one folder, which on Windows is the system's, as the windows'
+// fonts are (QT_QPA_FONTDIR, when set, names another).
+void FontsWithoutAScreen();
+
 }  // namespace platform

@@ -15,6 +15,10 @@
 #include "RawSavedFile.h"
 #include "plotdata/LocatedError.h"
 
+#ifdef Q_OS_WIN
+#include "ConsoleWin32.h"
+#endif
+
 namespace platform {
 
 namespace {
@@ -138,6 +142,9 @@ void WriteStandardOutput(const QString& what,
                                       .arg(what, QString::fromStdString(reason))
                                       .toStdString());
     };
+#ifdef Q_OS_WIN
+    UnchangedStandardStreams();
+#endif
     produce([&](const char* data, std::size_t size) {
         if (std::fwrite(data, 1, size, stdout) != size) throw failed();
     });

@@ -184,12 +184,12 @@ struct ViewMapping {
         if (DesignedScale()) return false;  // its own rounding, in extended reals
         const double px[3] = {(ax - WorldX) * Scale, (bx - WorldX) * Scale, (cx - WorldX) * Scale};
         const double py[3] = {(ay - WorldY) * Scale, (by - WorldY) * Scale, (cy - WorldY) * Scale};
-        bool near = true;
+        bool allNear = true;
         for (int i = 0; i < 3; ++i) {
-            near &= std::fabs(px[i]) < NearProduct;
-            near &= std::fabs(py[i]) < NearProduct;
+            allNear &= std::fabs(px[i]) < NearProduct;
+            allNear &= std::fabs(py[i]) < NearProduct;
         }
-        if (!near) return false;
+        if (!allNear) return false;
         for (int i = 0; i < 3; ++i) {
             corners[i] = {static_cast<std::int64_t>(NearestWhole(px[i])) + CenterX + PanX,
                           CenterY + PanY - static_cast<std::int64_t>(NearestWhole(py[i]))};

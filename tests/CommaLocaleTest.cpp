@@ -45,6 +45,10 @@ std::string Difference(const QByteArray& a, const QByteArray& b) {
 class CommaLocaleTest : public testing_support::WindowTest {
 protected:
     void SetUp() override {
+#ifdef _WIN32
+        GTEST_SKIP() << "the comma locale is made with the Linux C library's localedef; the "
+                        "Linux build runs these tests";
+#endif
         if (qEnvironmentVariableIsEmpty("VELMORA_COMMA_LOCALE")) {
             GTEST_SKIP() << "run by CTest (CommaLocaleTest) in the build's de_DE.UTF-8 locale";
         }

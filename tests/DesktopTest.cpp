@@ -19,9 +19,11 @@
 #include <QTest>
 #include <QUrl>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -435,7 +437,13 @@ std::tuple<int, QByteArray, QString> RunThroughShell(const QString& program, con
     environment.insert("VELMORA", program);
     shell.setProcessEnvironment(environment);
     shell.setWorkingDirectory(folder);
+#ifdef _WIN32
+    // No shell: the words are split as it would split them, quoted with '.
+    Q_UNUSED(around);
+    shell.start(program, QProcess::splitCommand(QString(words).replace('\'', '"')));
+#else
     shell.start("bash", {"-c", around + " \"$VELMORA\" " + words});
+#endif
     EXPECT_TRUE(shell.waitForFinished(30000));
     return {shell.exitCode(), shell.readAllStandardOutput(),
             QString::fromLocal8Bit(shell.readAllStandardError())};
@@ -449,6 +457,10 @@ QByteArray Contents(const QString& path) {
 // The program is one file: a copy of it anywhere, under another name, does
 // all that it does where it was built.
 TEST(CommandLineTest, ACopyOfTheProgramRunsAnywhere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "on Windows the program is its folder, with Qt's DLLs and plugins beside it; "
+                    "the zip's check starts it from a folder of its own";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     const QString copy = folder + "/viewer";
@@ -508,6 +520,9 @@ TEST(CommandLineTest, ExportToStandardOutputAndOnlyToVtuFiles) {
 // A name that is not UTF-8 reaches the file it names, whichever way the
 // command line gives it.
 TEST(CommandLineTest, NamesThatAreNotUtf8) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names files in UTF-16: there is no name that is not Unicode";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     ASSERT_TRUE(QFile::copy(VELMORA_EXAMPLES "/two-circles.ini", folder + "/plain.ini"));
@@ -564,6 +579,9 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
 // Some containers and chroots have no /proc: the program starts, saves and
 // exports all the same.
 TEST(CommandLineTest, NoProcFileSystem) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no /proc";
+#else
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' runtime reads /proc itself; the normal build runs this test";
 #endif
@@ -591,6 +609,7 @@ TEST(CommandLineTest, NoProcFileSystem) {
     const auto [code, output, errors] = RunThroughShell(
         VELMORA_PROGRAM, "-platform offscreen '" + example + "'", folder, window);
     EXPECT_EQ(code, 124) << errors.toStdString();  // ended by the time-out, not before
+#endif
 }
 
 // The options Qt takes for itself are Qt's to know: those of every platform
@@ -623,6 +642,9 @@ TEST(CommandLineTest, QtTakesItsOwnOptions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
+#ifdef _WIN32
+        if (c.x11) continue;  // X11's options are not Qt's on Windows
+#endif
         if (c.x11 && !x11) {
             ADD_FAILURE() << "Xvfb did not start";
             continue;
@@ -682,6 +704,9 @@ TEST_F(WindowTest, RenderingWithoutAWindowDrawsWhatTheViewsShow) {
 // Written to a device or a pipe, the data goes into it, which stays what it
 // was (a whole file renamed over /dev/null, as root, would replace it).
 TEST(CommandLineTest, WritingIntoADeviceOrAPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes among its files (a pipe's name is \\\\.\\pipe\\...)";
+#else
     testing_support::TempDir dir;
     const std::string fifo = dir.Folder() + "/pipe.vtu";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -699,6 +724,7 @@ TEST(CommandLineTest, WritingIntoADeviceOrAPipe) {
     EXPECT_TRUE(received.startsWith("<?xml")) << received.left(40).toStdString();
     EXPECT_TRUE(QFileInfo(QString::fromStdString(fifo)).exists());
     EXPECT_FALSE(QFileInfo(QString::fromStdString(fifo)).isFile());  // still the pipe
+#endif
 }
 
 TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
@@ -720,7 +746,9 @@ TEST(CommandLineTest, RenderingABrokenFileWritesNothing) {
 // refused before anything is made, one too large for this memory is said
 // to be, and a picture of 144 MB is made, which three would not fit beside.
 TEST(CommandLineTest, RenderingWithinTheMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit of a program's address space to set as it starts";
+#elif defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' runtime reserves far more address space than the limit; "
                     "the normal build runs this test";
 #else
@@ -810,6 +838,10 @@ TEST(CommandLineTest, RenderingSaysWhenNothingLiesInTheView) {
 // of the other; in the true geometry, which lies within a pixel of the
 // rounded one, the same holds a pixel further out.
 TEST(VectorPictureTest, IndependentRenderersDrawTheRasterPicture) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the renderers (rsvg-convert, pdftoppm, xmllint) are Linux programs; the "
+                    "Windows build's SVG and PDF files are checked to be the Linux build's bytes";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     const auto run = [](const QString& program, const QStringList& arguments) {
@@ -942,7 +974,7 @@ TEST_F(WindowTest, AFileOnTheCommandLineRunsAsIfChosen) {
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "File not found.");
-    EXPECT_EQ(boxes[0].where, "File: " + missing);
+    EXPECT_EQ(boxes[0].where, "File: " + QDir::toNativeSeparators(missing));
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(Offered(*form), QStringList{missing});
 }
@@ -1302,7 +1334,7 @@ TEST_F(WindowTest, SavingAPicture) {
         }
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_TRUE(boxes[0].text.startsWith(c.error)) << boxes[0].text.toStdString();
-        EXPECT_EQ(boxes[0].where, "File: " + path);
+        EXPECT_EQ(boxes[0].where, "File: " + QDir::toNativeSeparators(path));
     }
     QFile kept(folder + "/kept.xyz");
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -1315,6 +1347,9 @@ TEST_F(WindowTest, SavingAPicture) {
 // A disk that fills up while the picture is written, as a limit on the size
 // of the files this process may write: the file of that name stays as it was.
 TEST_F(WindowTest, SavingOntoAFullDisk) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit of a file's size that a test could lower";
+#else
     form->TrackBar1->setValue(0);
     Choose(VELMORA_EXAMPLES "/hexagonal-packing.ini");
     const QString path = QString::fromStdString(dir.Folder()) + "/full.png";
@@ -1340,6 +1375,7 @@ TEST_F(WindowTest, SavingOntoAFullDisk) {
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"full.png"});
+#endif
 }
 
 // The save dialog starts where the last picture was written: a failed save
@@ -1414,6 +1450,7 @@ TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
         exported("stopped.vtu")
             .contains(QString(R"(NumberOfPoints="%1" NumberOfCells="%1")").arg(drawn).toLatin1()));
 
+#ifndef _WIN32  // a full disk, as SavingOntoAFullDisk makes it
     const QString path = folder + "/full.vtu";
     {
         QFile old(path);
@@ -1437,6 +1474,7 @@ TEST_F(WindowTest, ExportingTheDataOfTheLastRun) {
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "old");
+#endif
 }
 
 // In the save dialog, the type box decides the format of a bare name.
@@ -1516,6 +1554,10 @@ TEST_F(WindowTest, ExportingInPiecesFromTheDialog) {
 }
 
 TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows leaves writing into a folder to its access list, which Wine does not "
+                    "enforce";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which writes into any folder whatever its permissions";
     }
@@ -1528,6 +1570,7 @@ TEST_F(WindowTest, SavingIntoAFolderWithoutWritePermission) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith("Cannot save the picture: "));
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+#endif
 }
 
 TEST_F(WindowTest, SavingDuringARunSavesWhatWasDrawnThen) {

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include "platform/Application.h"
+#include "platform/Fonts.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::FontsWithoutAScreen();
     platform::Application app(argc, argv);
     // Settings the tests make go to a folder of their own, one for each run
     // of this program: CTest runs several side by side, and a setting one

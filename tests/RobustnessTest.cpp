@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <filesystem>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include "ProcessCounts.h"
 #include "WindowFixture.h"
 #include "ui/ViewZoom.h"
 
@@ -27,12 +31,12 @@ using testing_support::WindowTest;
 int OpenDescriptors() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
+    return testing_support::OpenFiles();
+}
+
+// A path as the system names it to the user ('\\' between folders on Windows).
+std::string NativePath(const std::string& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path)).toStdString();
 }
 
 class BrokenInputTest : public WindowTest {
@@ -179,8 +183,10 @@ TEST_F(BrokenInputTest, Files) {
 
 TEST_F(BrokenInputTest, FilesThatCannotBeRead) {
     const std::string folder = dir.path().string();
+#ifndef _WIN32
     const std::string fifo = folder + "/pipe.ini";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
     const struct {
         const char* name;
         std::string path;
@@ -189,25 +195,38 @@ TEST_F(BrokenInputTest, FilesThatCannotBeRead) {
         {"missing file", folder + "/missing.ini", "File not found."},
         {"missing folder", folder + "/nowhere/a.ini", "Invalid filename."},
         {"a folder", folder, "File access denied."},
+#ifdef _WIN32
+        {"a device", "NUL", "File access denied."},
+#else
         {"a device", "/dev/zero", "File access denied."},
         {"a named pipe", fifo, "File access denied."},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Check(c.path, c.error, "File: " + c.path, "");
+        Check(c.path, c.error, "File: " + NativePath(c.path), "");
     }
 }
 
 TEST_F(BrokenInputTest, FileWithoutReadPermission) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "Windows leaves reading a file to its access list, which Wine does not enforce; "
+           "the core's tests refuse a file held by another program there";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "running as root, which reads a file whatever its permissions";
     }
     const std::string path = dir.Write("locked.ini", "1\n1 0 0.1\n");
     ::chmod(path.c_str(), 0);
     Check(path, "File access denied.", "File: " + path, "");
+#endif
 }
 
 TEST_F(BrokenInputTest, TooManyOpenFiles) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no limit on a process's file handles that a test could lower";
+#else
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' runtime needs free file handles of its own";
 #endif
@@ -227,6 +246,7 @@ TEST_F(BrokenInputTest, TooManyOpenFiles) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Too many open files.");
     Check(path, "", "", "1");
+#endif
 }
 
 TEST_F(BrokenInputTest, HugeCircleCountRunsUntilStopped) {

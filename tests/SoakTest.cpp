@@ -22,28 +22,15 @@
 #include <random>
 #include <string>
 
+#include "ProcessCounts.h"
 #include "WindowFixture.h"
 
 namespace {
 
 using testing_support::WindowTest;
 
-std::size_t OpenFiles() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/fd")) {
-        ++count;
-    }
-    return count;
-}
-
-// Resident memory of this process, in bytes.
-std::int64_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::int64_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * 4096;
-}
+using testing_support::OpenFiles;
+using testing_support::ResidentBytes;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;  // freed memory is held back in quarantine
@@ -67,7 +54,7 @@ TEST_F(WindowTest, AThousandRunsLeaveNothingBehind) {
     const QString saved = QString::fromStdString(dir.Folder()) + "/saved.png";
     form->Pictures->SetNameChooser([saved] { return saved; });
 
-    std::size_t files = 0;
+    int files = 0;
     std::int64_t resident = 0;
     constexpr int Runs = 1000;
     for (int run = 0; run < Runs; ++run) {

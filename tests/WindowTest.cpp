@@ -60,7 +60,10 @@ TEST_F(WindowTest, LaysOutTheControlPanel) {
         {form->AboutBtn, {48, 544, 121, 25}, "About"},
     };
     for (const auto& c : controls) {
-        SCOPED_TRACE(c.control->metaObject()->className() + (" " + c.text.toStdString()));
+        std::string trace = c.control->metaObject()->className();
+        trace += ' ';
+        trace += c.text.toStdString();  // appended: GCC 12 warns falsely on a chain of +
+        SCOPED_TRACE(trace);
         EXPECT_EQ(c.control->parentWidget(), form->GroupBox1);
         if (qobject_cast<QLabel*>(c.control) != nullptr) {
             // a label may grow to the right to show its whole text

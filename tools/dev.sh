@@ -11,10 +11,13 @@
 #   tools/dev.sh bench   install what is missing, build and run the benchmarks
 #   tools/dev.sh cross   install what is missing, cross-build the core and its
 #                        tests for Windows (64- and 32-bit) and for 32-bit and
-#                        ARM Linux, and run them under Wine and QEMU
+#                        ARM Linux, and run them under Wine and QEMU; build the
+#                        whole viewer for 64-bit Windows, run its window tests
+#                        under Wine and compare it with the Linux build
 #   tools/dev.sh package install what is missing, build the Debian package
 #                        build-package/velmora_<version>_<arch>.deb and check
-#                        it with lintian
+#                        it with lintian, and the Windows zip
+#                        build-package/velmora-<version>-windows-x86_64.zip
 #
 # Works from any folder; a second run skips what is already installed or built.
 set -euo pipefail
@@ -29,7 +32,9 @@ packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-libera
 test_packages=(xvfb xauth python3-vtk9 python3-numpy librsvg2-bin poppler-utils qpdf libxml2-utils
                locales)
 cross_packages=(g++-mingw-w64-x86-64 g++-mingw-w64-i686 wine64 g++-i686-linux-gnu
-                g++-aarch64-linux-gnu qemu-user googletest cmake make)
+                g++-aarch64-linux-gnu qemu-user googletest cmake make
+                qt6-base-dev qt6-base-dev-tools xz-utils xvfb xauth xdotool imagemagick
+                fonts-liberation)
 
 install_missing() {
     local missing=()
@@ -59,12 +64,13 @@ cross_passed=0
 cross_failed=0
 cross_skipped=0
 run_cross_tests() {
-    local target="$1" dir="$2" emulator="$3" suffix="$4"
+    local target="$1" dir="$2" emulator="$3" suffix="$4" folder="${5:-$2/tests}"
     local program log counts
     local programs=(plotdata_tests plotting_tests fuzz_replay mesh_fuzz_replay)
+    [ $# -le 5 ] || programs=("${@:6}")
     for program in "${programs[@]}"; do
         log="$dir/$program.log"
-        if (cd "$dir/tests" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi
+        if (cd "$folder" && $emulator "./$program$suffix" >"$log" 2>&1); then :; fi
         # gtest's own tally: passed, failed (tests), skipped
         counts=$(awk '
             /^\[  PASSED  \]/ { passed = $4 }
@@ -106,18 +112,78 @@ cross() {
         case "$target" in
             windows-x86_64) run_cross_tests "$target" "$dir" /usr/lib/wine/wine64 .exe ;;
             windows-i686)
-                echo "  $target: every core test built and linked; not run, since this" \
-                    "machine's kernel runs no 32-bit Windows program"
+                echo "  $target: every core test built and linked; not run, since Debian's" \
+                    "wine64 runs no 32-bit Windows program (that takes wine32, of the i386" \
+                    "architecture)"
                 ;;
             linux-i686) run_cross_tests "$target" "$dir" qemu-i386 "" ;;
             linux-aarch64) run_cross_tests "$target" "$dir" qemu-aarch64 "" ;;
         esac
     done
+    windows_viewer
+    echo "== windows-x86_64 viewer: its window tests under Wine"
+    local started=$SECONDS
+    run_cross_tests windows-x86_64 "$windows_dir" /usr/lib/wine/wine64 .exe "$windows_dir" \
+        window_tests
+    echo "  (the window tests took $((SECONDS - started)) s)"
+    echo "== windows-x86_64 viewer against the Linux build"
+    cmake -S "$root" -B "$root/build" -DVELMORA_WERROR=ON >/dev/null
+    cmake --build "$root/build" -j "$jobs" --target velmora >/dev/null
+    bash "$root/tools/windows-check.sh" "$root/build/ui/velmora" "$windows_dir/install" ||
+        cross_failed=$((cross_failed + 1))
     echo "cross: $cross_passed passed, $cross_failed failed, $cross_skipped skipped"
     [ "$cross_failed" -eq 0 ]
 }
 
-package_packages=(dpkg-dev file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin)
+# Qt for 64-bit Windows, cross-built from Debian's source of the Qt used on
+# Linux: taken from the shared folder beside the clone when it is there,
+# else built once (tools/qt-mingw.sh); kept outside the work tree.
+qt_mingw="${XDG_CACHE_HOME:-$HOME/.cache}/velmora/qt6-mingw64"
+windows_qt() {
+    [ -f "$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" ] && return 0
+    local shared="$root/../shared/qt6-mingw64.tar.xz"
+    if [ -f "$shared" ]; then
+        echo "Extracting Qt for Windows from $shared"
+        mkdir -p "$(dirname "$qt_mingw")"
+        tar -xJf "$shared" -C "$(dirname "$qt_mingw")"
+    else
+        echo "Building Qt for Windows from Debian's source (some 25 minutes on 2 cores)"
+        bash "$root/tools/qt-mingw.sh" "$qt_mingw"
+    fi
+}
+
+# The whole viewer for 64-bit Windows (Release): velmora.exe and the window
+# tests, with Qt's DLLs and plugins and MinGW's runtime beside them, and
+# installed into $windows_dir/install as the zip holds it. The fonts a
+# Windows system has (Arial, for which Liberation Sans stands in) go into
+# the Wine prefix's Fonts folder.
+windows_dir="$root/build-cross/windows-x86_64-viewer"
+windows_viewer() {
+    install_missing "${cross_packages[@]}"
+    windows_qt
+    export WINEDEBUG=-all WINEPREFIX="$root/build-cross/wine"
+    echo "== windows-x86_64 viewer (Qt $(basename "$qt_mingw"))"
+    local started=$SECONDS
+    cmake -S "$root" -B "$windows_dir" \
+        -DCMAKE_TOOLCHAIN_FILE="$qt_mingw/lib/cmake/Qt6/qt.toolchain.cmake" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_BUILD_TYPE=Release -DVELMORA_WERROR=ON \
+        -DVELMORA_GTEST_SOURCE=/usr/src/googletest >/dev/null
+    cmake --build "$windows_dir" -j "$jobs" --target velmora window_tests \
+        >"$windows_dir/build.log" 2>&1 || {
+        cat "$windows_dir/build.log"
+        return 1
+    }
+    rm -rf "$windows_dir/install"
+    cmake --install "$windows_dir" --prefix "$windows_dir/install" >/dev/null
+    echo "  built and installed in $((SECONDS - started)) s"
+    [ -d "$WINEPREFIX/drive_c/windows" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/fonts/truetype/liberation/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+}
+
+package_packages=(dpkg-dev file lintian appstream desktop-file-utils xdg-utils libglib2.0-bin zip
+                  unzip)
 
 # Builds the Debian package into $deb, with Debian's hardening flags, and
 # checks it with lintian: an error fails.
@@ -137,6 +203,73 @@ package() {
     echo "== lintian $(basename "$deb")"
     lintian --fail-on error --info "$deb"
     echo "package: $deb"
+    windows_zip
+}
+
+# The zip a Windows user unpacks anywhere: the program's folder as installed,
+# in a folder of the same name. Checked in a new Wine prefix: it answers
+# --version, writes a file's data and picture, and its window starts on an
+# X server with the file given and runs it.
+windows_zip() {
+    windows_viewer
+    local version name zip
+    version="$(sed -n 's/^project(VelmoraViewer VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
+    name="velmora-$version-windows-x86_64"
+    zip="$root/build-package/$name.zip"
+    local staging
+    staging="$(mktemp -d)"
+    cp -r "$windows_dir/install" "$staging/$name"
+    rm -f "$zip"
+    (cd "$staging" && TZ=UTC zip -q -r -X "$zip" "$name")
+    rm -rf "$staging"
+    echo "== the Windows zip, unpacked into a new Wine prefix"
+    local check
+    check="$(mktemp -d)"
+    unzip -q "$zip" -d "$check/unpacked"
+    (
+        export WINEDEBUG=-all WINEPREFIX="$check/prefix"
+        /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+        cd "$check/unpacked/$name"
+        [ "$(/usr/lib/wine/wine64 velmora.exe --version)" = "velmora $version" ]
+        /usr/lib/wine/wine64 velmora.exe --export hexagonal-packing.ini -o "$check/data.vtu"
+        /usr/lib/wine/wine64 velmora.exe --render hexagonal-packing.ini -o "$check/mesh.png"
+        grep -aq 'NumberOfPoints="144" NumberOfCells="184"' "$check/data.vtu"
+        file "$check/mesh.png" | grep -q "PNG image data, 689 x 657"
+        local number=80
+        while [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ]; do
+            number=$((number + 1))
+        done
+        local display=":$number" shown=""
+        Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
+        local server=$!
+        sleep 1
+        # In a Wine desktop of its own, which maximizes the window as
+        # Windows does; the circles drawn so far are red on the screen.
+        DISPLAY="$display" /usr/lib/wine/wine64 explorer /desktop=velmora,1600x1000 velmora.exe \
+            hexagonal-packing.ini >/dev/null 2>&1 &
+        local program=$! red=0 attempt
+        for attempt in $(seq 1 30); do
+            sleep 1
+            kill -0 $program 2>/dev/null || break  # still running its file
+            shown="$(DISPLAY="$display" xdotool search --onlyvisible --name '^Velmora Viewer$' ||
+                true)"
+            [ -n "$shown" ] || continue
+            DISPLAY="$display" import -window root "$check/window.png"
+            red="$(convert "$check/window.png" -format %c histogram:info:- |
+                awk '/#FF0000/ { sub(":", "", $1); print $1 }')"
+            [ "${red:-0}" -gt 1000 ] && break
+        done
+        kill $program $server 2>/dev/null || true
+        wait $program 2>/dev/null || true
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+        echo "  its window ran the file given: $((attempt)) s, ${red:-0} red pixels of circles"
+        [ -n "$shown" ] && [ "${red:-0}" -gt 1000 ]
+    ) || {
+        echo "the zip's program did not run in a new Wine prefix"
+        return 1
+    }
+    rm -rf "$check"
+    echo "package: $zip ($(du -k "$zip" | cut -f1) kB): runs in a new Wine prefix"
 }
 
 # Installs the package as a user would (apt resolves what it needs), checks

@@ -16,6 +16,7 @@
 #include "ViewZoom.h"
 #include "platform/Console.h"
 #include "platform/FileNames.h"
+#include "platform/Fonts.h"
 #include "platform/ImageCanvas.h"
 #include "platform/Runtime.h"
 #include "platform/SavedFile.h"
@@ -97,6 +98,7 @@ int RenderFromCommandLine(const CommandLine& command, int& argc, char** argv) {
             // Quietly: what it says of its session is no concern here.
             const QtMessageHandler previous =
                 qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+            platform::FontsWithoutAScreen();
             fonts = std::make_unique<QGuiApplication>(fontsArgc, fontsArgv);
             qInstallMessageHandler(previous);
         }
