@@ -202,6 +202,10 @@ TEST_F(FollowTest, AnExportAfterAStoppedRunSaysWhatItHolds) {
 // ---- Reload When Changed
 
 TEST_F(FollowTest, FollowsAFileRewrittenByAnotherProgram) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the writer is a Python program, which a Windows build's tests do not have; "
+                    "the other tests of following a file run here";
+#endif
     form->TrackBar1->setValue(5);  // a reload of a changed file does not wait
     const std::string path = Packing(2, 10, true, "watched.ini");
     Choose(VELMORA_EXAMPLES "/two-circles.ini");

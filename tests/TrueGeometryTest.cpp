@@ -90,6 +90,10 @@ TEST(PixelGeometryTest, IsTheScreensPictureAsBefore) {
 // disc's white, the sides from the node, the rim): every inked pixel of
 // either lies within two pixels of an inked pixel of the other.
 TEST(TrueGeometryTest, OtherProgramsDrawItAsFarInAsTheViewsGo) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the renderers (rsvg-convert, pdftoppm) are Linux programs; the Windows "
+                    "build's SVG and PDF files are checked to be the Linux build's bytes";
+#endif
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
     for (const bool aboutANode : {true, false}) {
