@@ -553,6 +553,35 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
                                               "b.vtu", "\xfe.vtu", "plain.png", "\xfe.png"}));
 }
 
+// The pieces of a .pvtu index are named after it as it is written, a
+// percent sign and the digit after it included: in one folder, OUT/OUT_k.vtu.
+TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    for (const QString base : {"run%2", "%1", "100%"}) {
+        SCOPED_TRACE(base.toStdString());
+        const auto [code, output, errors] = RunThroughShell(
+            VELMORA_PROGRAM,
+            "--export '" VELMORA_EXAMPLES "/hexagonal-packing.ini' -o '" + base +
+                ".pvtu' --pieces 2",
+            folder);
+        ASSERT_EQ(code, 0) << errors.toStdString();
+        const QByteArray index = Contents(folder + "/" + base + ".pvtu");
+        for (int k = 0; k < 2; ++k) {
+            const QString source = QString("%1/%1_%2.vtu").arg(base, QString::number(k));
+            EXPECT_TRUE(index.contains(("<Piece Source=\"" + source + "\"/>").toUtf8()))
+                << index.toStdString();
+            EXPECT_TRUE(QFile::exists(folder + "/" + source)) << source.toStdString();
+        }
+    }
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        written.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu",
+                                              "100%"}));
+}
+
 // Some containers and chroots have no /proc: the program starts, saves and
 // exports all the same.
 TEST(CommandLineTest, NoProcFileSystem) {

@@ -19,7 +19,8 @@ QStringList Sources(const QString& out, int pieces) {
     const QString base = name.left(name.size() - Suffix.size());
     QStringList sources;
     for (int k = 0; k < pieces; ++k) {
-        sources << QStringLiteral("%1/%1_%2.vtu").arg(base).arg(k);
+        // In one pass: a "%2" of the name itself is not a place for k.
+        sources << QStringLiteral("%1/%1_%2.vtu").arg(base, QString::number(k));
     }
     return sources;
 }
