@@ -14,8 +14,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <filesystem>
+#include <stdexcept>
 
 #include "WindowFixture.h"
+#include "platform/LastingErrorBox.h"
 #include "ui/CommandLine.h"
 #include "ui/DataExport.h"
 #include "ui/FileWatch.h"
@@ -311,6 +313,31 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     quiet();
     EXPECT_EQ(form->Edit1->text(), "2");
     ExpectNoRunOpen();
+}
+
+// A failure told in the same event as the box's closing (a good file whose
+// reload then fails, or a box its user closed while a run draws) is shown in
+// a box that stays: the closed one goes once the events get back to the
+// loop, and must not take the new failure with it.
+TEST_F(FollowTest, AFailureToldRightAfterTheBoxClosedStaysShown) {
+    for (const bool byUser : {false, true}) {
+        SCOPED_TRACE(byUser ? "closed by its user" : "closed by the program");
+        platform::LastingErrorBox errors(form.get());
+        errors.Show(std::runtime_error("First failure"));
+        ASSERT_NE(errors.Box(), nullptr);
+        if (byUser) {
+            errors.Box()->close();
+        } else {
+            errors.Close();
+        }
+        EXPECT_EQ(errors.Box(), nullptr);
+        errors.Show(std::runtime_error("Second failure"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(errors.Box(), nullptr);
+        EXPECT_TRUE(errors.Box()->text().startsWith("Second failure"));
+        errors.Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FollowTest, OtherFilesOfTheFolderDoNotHoldTheReloadBack) {
