@@ -574,12 +574,30 @@ TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
             EXPECT_TRUE(QFile::exists(folder + "/" + source)) << source.toStdString();
         }
     }
+    // A name with nothing of its own before .pvtu names no folder for the
+    // pieces (they went to the root of the file system, or beside the index
+    // or above it): refused before anything is written.
+    ASSERT_TRUE(QDir(folder).mkdir("sub"));
+    for (const QString out : {".pvtu", "sub/.pvtu", "..pvtu", "...pvtu"}) {
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM,
+                                  "--export '" VELMORA_EXAMPLES "/two-circles.ini' -o '" + out +
+                                      "' --pieces 2",
+                                  folder),
+                  std::tuple(1, QByteArray(),
+                             "Cannot save the data: the pieces of a .pvtu file go into a folder "
+                             "named after it, and this name has none of its own before .pvtu."
+                             "\nFile: " +
+                                 out + "\n"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("/_0.vtu"));
     std::set<std::string> written;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, (std::set<std::string>{"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu",
-                                              "100%"}));
+                                              "100%", "sub"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
 }
 
 // Some containers and chroots have no /proc: the program starts, saves and
