@@ -315,6 +315,35 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     ExpectNoRunOpen();
 }
 
+// Reload asked for while a broken write is shown: the run's own error box
+// tells it, and the watch's box goes, so that one box tells it once.
+TEST_F(FollowTest, AReloadOfABrokenFileIsToldInOneBox) {
+    form->TrackBar1->setValue(0);
+    const std::string path = Packing(3, 3, true, "watched.ini");
+    Choose(path);
+    form->Watch->WatchThisStart();
+    const auto write = [&](const std::string& text) {
+        std::ofstream(testing_support::Utf8Path(path), std::ios::binary) << text;
+    };
+    const auto quiet = [] { Spin(FileWatch::QuietTime.count() * 5 / 2); };
+    write("3 circles\n0 0 0.5\n1 0 0.5\n2 0 x\n0 0\n");
+    quiet();
+    ASSERT_NE(form->Watch->ErrorBox(), nullptr);
+    form->Watch->ReloadAction()->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].where, "Line 4, column 5: \"x\" is not a number (circle 3, field r)");
+    EXPECT_EQ(form->Watch->ErrorBox(), nullptr);
+    // Watching goes on: broken otherwise, the watch's box again; good, run.
+    write("2 circles\n0 0 0.5\n1 0 y\n0 0\n");
+    quiet();
+    EXPECT_NE(form->Watch->ErrorBox(), nullptr);
+    write("1 circles\n1 0 0.5\n0 0\n");
+    quiet();
+    EXPECT_EQ(form->Watch->ErrorBox(), nullptr);
+    EXPECT_EQ(form->Edit1->text(), "1");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
 // A failure told in the same event as the box's closing (a good file whose
 // reload then fails, or a box its user closed while a run draws) is shown in
 // a box that stays: the closed one goes once the events get back to the
