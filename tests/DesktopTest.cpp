@@ -554,11 +554,12 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
 }
 
 // The pieces of a .pvtu index are named after it as it is written, a
-// percent sign and the digit after it included: in one folder, OUT/OUT_k.vtu.
+// percent sign and the digit after it or a backslash (a character of names
+// here, not a separator) included: in one folder, OUT/OUT_k.vtu.
 TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
-    for (const QString base : {"run%2", "%1", "100%"}) {
+    for (const QString base : {"run%2", "%1", "100%", "back\\slash"}) {
         SCOPED_TRACE(base.toStdString());
         const auto [code, output, errors] = RunThroughShell(
             VELMORA_PROGRAM,
@@ -596,7 +597,8 @@ TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
         written.insert(entry.path().filename().string());
     }
     EXPECT_EQ(written, (std::set<std::string>{"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu",
-                                              "100%", "sub"}));
+                                              "100%", "back\\slash.pvtu", "back\\slash",
+                                              "sub"}));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
 }
 

@@ -67,7 +67,11 @@ void ExportPieces(const QString& out, int pieces, const plotting::PlotState& sta
     std::vector<std::string> sources;
     for (const QString& source : Sources(out, pieces)) {
         std::string bytes = platform::SystemName(source);
-        std::replace(bytes.begin(), bytes.end(), '\\', '/');  // as the index names them everywhere
+#ifdef Q_OS_WIN
+        // As the index names them everywhere; elsewhere a backslash is a
+        // character of the name itself.
+        std::replace(bytes.begin(), bytes.end(), '\\', '/');
+#endif
         sources.push_back(bytes);
     }
     const QStringList files = PieceNames(out, pieces) << out;
