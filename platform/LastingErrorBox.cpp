@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <utility>
 
 #include "Runtime.h"
 #include "plotdata/LocatedError.h"
@@ -17,7 +18,9 @@ void LastingErrorBox::Show(const std::exception& error) {
     if (const auto* located = dynamic_cast<const plotdata::LocatedError*>(&error)) {
         where = QString::fromStdString(plotdata::ShownBytes(located->Where()));
     }
-    if (box_.isNull()) {
+    // A box closed, by its user or by Close, is deleted once the events get
+    // back to the loop it was closed in, which may be after this: a new box.
+    if (box_.isNull() || !box_->isVisible()) {
         box_ = new QMessageBox(QMessageBox::Critical,
                                ErrorBoxTitle(QCoreApplication::applicationFilePath()), QString(),
                                QMessageBox::Ok, parent_);
@@ -32,7 +35,7 @@ void LastingErrorBox::Show(const std::exception& error) {
 }
 
 void LastingErrorBox::Close() {
-    if (!box_.isNull()) box_->close();
+    if (!box_.isNull()) std::exchange(box_, nullptr)->close();
 }
 
 QMessageBox* LastingErrorBox::Box() const {

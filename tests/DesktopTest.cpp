@@ -576,6 +576,55 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
                                               "b.vtu", "\xfe.vtu", "plain.png", "\xfe.png"}));
 }
 
+// The pieces of a .pvtu index are named after it as it is written, a
+// percent sign and the digit after it or a backslash (a character of names
+// here, not a separator) included: in one folder, OUT/OUT_k.vtu.
+TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.Folder());
+    for (const QString base : {"run%2", "%1", "100%", "back\\slash"}) {
+        SCOPED_TRACE(base.toStdString());
+        const auto [code, output, errors] = RunThroughShell(
+            VELMORA_PROGRAM,
+            "--export '" VELMORA_EXAMPLES "/hexagonal-packing.ini' -o '" + base +
+                ".pvtu' --pieces 2",
+            folder);
+        ASSERT_EQ(code, 0) << errors.toStdString();
+        const QByteArray index = Contents(folder + "/" + base + ".pvtu");
+        for (int k = 0; k < 2; ++k) {
+            const QString source = QString("%1/%1_%2.vtu").arg(base, QString::number(k));
+            EXPECT_TRUE(index.contains(("<Piece Source=\"" + source + "\"/>").toUtf8()))
+                << index.toStdString();
+            EXPECT_TRUE(QFile::exists(folder + "/" + source)) << source.toStdString();
+        }
+    }
+    // A name with nothing of its own before .pvtu names no folder for the
+    // pieces (they went to the root of the file system, or beside the index
+    // or above it): refused before anything is written.
+    ASSERT_TRUE(QDir(folder).mkdir("sub"));
+    for (const QString out : {".pvtu", "sub/.pvtu", "..pvtu", "...pvtu"}) {
+        SCOPED_TRACE(out.toStdString());
+        EXPECT_EQ(RunThroughShell(VELMORA_PROGRAM,
+                                  "--export '" VELMORA_EXAMPLES "/two-circles.ini' -o '" + out +
+                                      "' --pieces 2",
+                                  folder),
+                  std::tuple(1, QByteArray(),
+                             "Cannot save the data: the pieces of a .pvtu file go into a folder "
+                             "named after it, and this name has none of its own before .pvtu."
+                             "\nFile: " +
+                                 out + "\n"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("/_0.vtu"));
+    std::set<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        written.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(written, (std::set<std::string>{"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu",
+                                              "100%", "back\\slash.pvtu", "back\\slash",
+                                              "sub"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
+}
+
 // Some containers and chroots have no /proc: the program starts, saves and
 // exports all the same.
 TEST(CommandLineTest, NoProcFileSystem) {

@@ -14,8 +14,10 @@
 #include <QSettings>
 #include <QSlider>
 #include <filesystem>
+#include <stdexcept>
 
 #include "WindowFixture.h"
+#include "platform/LastingErrorBox.h"
 #include "ui/CommandLine.h"
 #include "ui/DataExport.h"
 #include "ui/FileWatch.h"
@@ -315,6 +317,60 @@ TEST_F(FollowTest, ABrokenWriteKeepsTheLastGoodPictureAndWatchingGoesOn) {
     quiet();
     EXPECT_EQ(form->Edit1->text(), "2");
     ExpectNoRunOpen();
+}
+
+// Reload asked for while a broken write is shown: the run's own error box
+// tells it, and the watch's box goes, so that one box tells it once.
+TEST_F(FollowTest, AReloadOfABrokenFileIsToldInOneBox) {
+    form->TrackBar1->setValue(0);
+    const std::string path = Packing(3, 3, true, "watched.ini");
+    Choose(path);
+    form->Watch->WatchThisStart();
+    const auto write = [&](const std::string& text) {
+        std::ofstream(testing_support::Utf8Path(path), std::ios::binary) << text;
+    };
+    const auto quiet = [] { Spin(FileWatch::QuietTime.count() * 5 / 2); };
+    write("3 circles\n0 0 0.5\n1 0 0.5\n2 0 x\n0 0\n");
+    quiet();
+    ASSERT_NE(form->Watch->ErrorBox(), nullptr);
+    form->Watch->ReloadAction()->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].where, "Line 4, column 5: \"x\" is not a number (circle 3, field r)");
+    EXPECT_EQ(form->Watch->ErrorBox(), nullptr);
+    // Watching goes on: broken otherwise, the watch's box again; good, run.
+    write("2 circles\n0 0 0.5\n1 0 y\n0 0\n");
+    quiet();
+    EXPECT_NE(form->Watch->ErrorBox(), nullptr);
+    write("1 circles\n1 0 0.5\n0 0\n");
+    quiet();
+    EXPECT_EQ(form->Watch->ErrorBox(), nullptr);
+    EXPECT_EQ(form->Edit1->text(), "1");
+    EXPECT_EQ(boxes.size(), 1u);
+}
+
+// A failure told in the same event as the box's closing (a good file whose
+// reload then fails, or a box its user closed while a run draws) is shown in
+// a box that stays: the closed one goes once the events get back to the
+// loop, and must not take the new failure with it.
+TEST_F(FollowTest, AFailureToldRightAfterTheBoxClosedStaysShown) {
+    for (const bool byUser : {false, true}) {
+        SCOPED_TRACE(byUser ? "closed by its user" : "closed by the program");
+        platform::LastingErrorBox errors(form.get());
+        errors.Show(std::runtime_error("First failure"));
+        ASSERT_NE(errors.Box(), nullptr);
+        if (byUser) {
+            errors.Box()->close();
+        } else {
+            errors.Close();
+        }
+        EXPECT_EQ(errors.Box(), nullptr);
+        errors.Show(std::runtime_error("Second failure"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_NE(errors.Box(), nullptr);
+        EXPECT_TRUE(errors.Box()->text().startsWith("Second failure"));
+        errors.Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(FollowTest, OtherFilesOfTheFolderDoNotHoldTheReloadBack) {

@@ -78,7 +78,8 @@ void FileWatch::WatchThisStart(bool on) {
 }
 
 void FileWatch::Follow(const QString& path) {
-    if (path != file_) errors_.Close();
+    // Whatever the box said is now the run's to tell, in a box of its own.
+    errors_.Close();
     file_ = path;
     handled_ = seen_ = Now();
     changed_ = false;

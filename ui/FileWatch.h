@@ -8,7 +8,8 @@
 // once it has been quiet for half that time, so that what the reload waits
 // for is the quiet and its own run; a file changed since is read again. A
 // broken one leaves the views as they are and is shown in one error box that
-// does not wait for its answer, closed by itself when a good file comes.
+// does not wait for its answer, closed by itself when a good file comes or
+// the file is run again (a run tells its own error).
 #pragma once
 
 #include <QFileSystemWatcher>

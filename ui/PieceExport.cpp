@@ -13,13 +13,19 @@ namespace {
 
 constexpr QLatin1StringView Suffix(".pvtu");
 
+// The index's name without its folder and suffix: the pieces' folder.
+QString Base(const QString& out) {
+    const QString name = out.mid(out.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.left(name.size() - Suffix.size());
+}
+
 // The pieces' names as the index gives them, relative to its folder.
 QStringList Sources(const QString& out, int pieces) {
-    const QString name = out.mid(out.lastIndexOf(QLatin1Char('/')) + 1);
-    const QString base = name.left(name.size() - Suffix.size());
+    const QString base = Base(out);
     QStringList sources;
     for (int k = 0; k < pieces; ++k) {
-        sources << QStringLiteral("%1/%1_%2.vtu").arg(base).arg(k);
+        // In one pass: a "%2" of the name itself is not a place for k.
+        sources << QStringLiteral("%1/%1_%2.vtu").arg(base, QString::number(k));
     }
     return sources;
 }
@@ -47,12 +53,25 @@ void ExportPieces(const QString& out, int pieces, const plotting::PlotState& sta
             "UTF-8",
             "File: " + platform::SystemName(out));
     }
+    // Nor would a name with nothing of its own before the suffix: its pieces
+    // would go to the root of the file system, or beside the index or above.
+    const QString base = Base(out);
+    if (base.isEmpty() || base == QStringLiteral(".") || base == QStringLiteral("..")) {
+        throw plotdata::LocatedError(
+            "Cannot save the data: the pieces of a .pvtu file go into a folder named after it, "
+            "and this name has none of its own before .pvtu",
+            "File: " + platform::SystemName(out));
+    }
     if (read) read();
     plotting::VtkPieces data(state, static_cast<std::uint32_t>(pieces));
     std::vector<std::string> sources;
     for (const QString& source : Sources(out, pieces)) {
         std::string bytes = platform::SystemName(source);
-        std::replace(bytes.begin(), bytes.end(), '\\', '/');  // as the index names them everywhere
+#ifdef Q_OS_WIN
+        // As the index names them everywhere; elsewhere a backslash is a
+        // character of the name itself.
+        std::replace(bytes.begin(), bytes.end(), '\\', '/');
+#endif
         sources.push_back(bytes);
     }
     const QStringList files = PieceNames(out, pieces) << out;

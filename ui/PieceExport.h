@@ -22,6 +22,7 @@ QStringList PieceNames(const QString& out, int pieces);
 
 // Writes the data `state` holds, once `read` (when given) has read a file
 // whole into it, as the index `out` and its pieces, all or none
-// (WriteFileSet). A name of the index that is not UTF-8 is refused first.
+// (WriteFileSet). A name of the index that is not UTF-8, or that has
+// nothing of its own before .pvtu (".pvtu", "..pvtu"), is refused first.
 void ExportPieces(const QString& out, int pieces, const plotting::PlotState& state,
                   const std::function<void()>& read = {});
