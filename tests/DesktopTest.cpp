@@ -582,7 +582,15 @@ TEST(CommandLineTest, NamesThatAreNotUtf8) {
 TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
-    for (const QString base : {"run%2", "%1", "100%", "back\\slash"}) {
+    std::vector<QString> bases = {"run%2", "%1", "100%"};
+    std::set<std::string> expected = {"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu", "100%",
+                                      "sub"};
+#ifndef _WIN32
+    // A backslash is a character of a name where it separates no folders.
+    bases.push_back("back\\slash");
+    expected.insert({"back\\slash.pvtu", "back\\slash"});
+#endif
+    for (const QString& base : bases) {
         SCOPED_TRACE(base.toStdString());
         const auto [code, output, errors] = RunThroughShell(
             VELMORA_PROGRAM,
@@ -619,9 +627,7 @@ TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         written.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(written, (std::set<std::string>{"run%2.pvtu", "run%2", "%1.pvtu", "%1", "100%.pvtu",
-                                              "100%", "back\\slash.pvtu", "back\\slash",
-                                              "sub"}));
+    EXPECT_EQ(written, expected);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "sub"));
 }
 
