@@ -620,7 +620,7 @@ TEST(CommandLineTest, PiecesAreNamedAfterTheIndexAsWritten) {
                              "Cannot save the data: the pieces of a .pvtu file go into a folder "
                              "named after it, and this name has none of its own before .pvtu."
                              "\nFile: " +
-                                 out + "\n"));
+                                 QDir::toNativeSeparators(out) + "\n"));
     }
     EXPECT_FALSE(std::filesystem::exists("/_0.vtu"));
     std::set<std::string> written;
