@@ -26,6 +26,8 @@ constexpr const char* CountsDisagree = "The counts of the VTK file disagree with
 constexpr const char* Range = "Range check error";
 
 constexpr std::int64_t Vertex = 1;
+// Values decoded at a time.
+constexpr std::size_t Chunk = 4096;
 constexpr std::int64_t Triangle = 5;
 constexpr std::int64_t QuadraticTriangle = 22;
 constexpr std::int64_t LagrangeTriangle = 69;
@@ -302,7 +304,12 @@ struct Layout {
     std::size_t AppendedAt = 0;
 };
 
-std::string Quoted(std::string_view name) { return "\"" + QuotedToken(std::string(name)) + "\""; }
+std::string Quoted(std::string_view name) {
+    std::string quoted(1, '"');
+    quoted += QuotedToken(std::string(name));
+    quoted += '"';
+    return quoted;
+}
 
 // One array's values, where they are in the file (raw, uncompressed) or
 // decoded into memory of their own.
@@ -357,6 +364,39 @@ public:
         }
     }
 
+    // Values first .. first + n - 1 into `out`; false when one is no int64
+    // (its index then in `bad`).
+    bool Integers(std::size_t first, std::size_t n, std::int64_t* out, std::size_t& bad) const {
+        const unsigned char* p = Data + first * Size;
+        switch (Type) {
+            case Scalar::Int8: return All<std::int8_t>(p, n, out);
+            case Scalar::UInt8: return All<std::uint8_t>(p, n, out);
+            case Scalar::Int16: return All<std::int16_t>(p, n, out);
+            case Scalar::UInt16: return All<std::uint16_t>(p, n, out);
+            case Scalar::Int32: return All<std::int32_t>(p, n, out);
+            case Scalar::UInt32: return All<std::uint32_t>(p, n, out);
+            case Scalar::Int64: return All<std::int64_t>(p, n, out);
+            default:
+                for (std::size_t i = 0; i < n; ++i) {
+                    if (!Integer(first + i, out[i])) {
+                        bad = first + i;
+                        return false;
+                    }
+                }
+                return true;
+        }
+    }
+    void Reals(std::size_t first, std::size_t n, double* out) const {
+        const unsigned char* p = Data + first * Size;
+        if (Type == Scalar::Float64) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = Load<double>(p + 8 * i, Swap);
+        } else if (Type == Scalar::Float32) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = Load<float>(p + 4 * i, Swap);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) out[i] = Real(first + i);
+        }
+    }
+
     // "Byte 4,096: " or "Line 12, column 7: " for value i.
     std::string Where(std::size_t i) const {
         if (Raw) return MeshSource::AtByte(RawAt + static_cast<std::uint64_t>(i) * Size);
@@ -369,6 +409,11 @@ public:
     }
 
 private:
+    template <typename T>
+    bool All(const unsigned char* p, std::size_t n, std::int64_t* out) const {
+        for (std::size_t i = 0; i < n; ++i) out[i] = Load<T>(p + i * sizeof(T), Swap);
+        return true;
+    }
     std::size_t AsciiToken(std::size_t i) const {
         const std::string_view text = Doc->Text();
         std::size_t pos = Array->TextBegin;
@@ -562,7 +607,7 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
                          "the DataArray " + Quoted(v.Name) + " holds more than the " +
                              std::to_string(values) + " values its counts give");
             }
-            if ((k & 4095) == 0 && doc.Source != nullptr) doc.Source->Pace();
+            if (doc.Source != nullptr) doc.Source->Pace();
             const char* first = text.data() + pos;
             const char* last = text.data() + end;
             bool ok = false;
@@ -762,20 +807,26 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
         offsets = ReadArray(doc, layout, *o, static_cast<std::size_t>(cells), 1);
         types = ReadArray(doc, layout, *t, static_cast<std::size_t>(cells), 1);
         std::int64_t last = 0;
-        for (std::size_t i = 0; i < offsets.Count; ++i) {
-            std::int64_t end = 0;
-            if (!offsets.Integer(i, end) || end < last ||
-                static_cast<std::uint64_t>(end) > doc.Bytes.size()) {
-                throw LocatedError(Range, offsets.Where(i) + offsets.Named(i) +
+        std::array<std::int64_t, Chunk> ends;
+        for (std::size_t first = 0; first < offsets.Count; first += Chunk) {
+            const std::size_t n = std::min(Chunk, offsets.Count - first);
+            std::size_t bad = 0;
+            const bool whole = offsets.Integers(first, n, ends.data(), bad);
+            for (std::size_t i = 0; i < n; ++i) {
+                if ((whole || first + i < bad) && ends[i] >= last &&
+                    static_cast<std::uint64_t>(ends[i]) <= doc.Bytes.size()) {
+                    last = ends[i];
+                    continue;
+                }
+                throw LocatedError(Range, offsets.Where(first + i) + offsets.Named(first + i) +
                                               " is no end of a cell after the one before it, at " +
                                               std::to_string(last));
             }
-            last = end;
+            if (doc.Source != nullptr) doc.Source->Pace();
         }
         corners = last;
         connectivity = ReadArray(doc, layout, *c, static_cast<std::size_t>(corners), 1);
     }
-    std::vector<WorldCircle> circles;
     const Element* radiusArray = ArrayNamed(piece.Child("PointData"), "radius");
     Values radius;
     bool haveRadius = false;
@@ -787,53 +838,67 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
     // A point that only circles use is a circle's centre, no node.
     std::vector<std::uint8_t> use;  // bit 1: a triangle's, bit 2: a circle's
     std::vector<std::int64_t> circlePoints;
-    std::int64_t begin = 0;
-    const auto cornerOf = [&](std::size_t k) {
-        std::int64_t index = 0;
-        if (!connectivity.Integer(k, index) || index < 0 || index >= points) {
-            throw LocatedError(Range, connectivity.Where(k) + connectivity.Named(k) +
-                                          " names a point the piece does not have (it has " +
-                                          std::to_string(points) + ", from 0)");
-        }
-        return index;
+    const auto badCorner = [&](std::size_t k) {
+        throw LocatedError(Range, connectivity.Where(k) + connectivity.Named(k) +
+                                      " names a point the piece does not have (it has " +
+                                      std::to_string(points) + ", from 0)");
     };
     const std::size_t trianglesBefore = mesh.Triangles.size();
-    for (std::size_t c = 0; c < static_cast<std::size_t>(cells); ++c) {
-        if ((c & 4095) == 0 && doc.Source != nullptr) doc.Source->Pace();
-        std::int64_t end = 0, type = 0;
-        offsets.Integer(c, end);
-        if (!types.Integer(c, type)) type = -1;
-        const std::int64_t n = end - begin;
-        const auto at = static_cast<std::size_t>(begin);
-        begin = end;
-        if (type == Triangle || type == QuadraticTriangle || type == LagrangeTriangle) {
-            const std::int64_t wanted = type == Triangle ? 3 : type == QuadraticTriangle ? 6 : 0;
-            if ((wanted != 0 && n != wanted) || n < 3) {
-                throw LocatedError(CountsDisagree, offsets.Where(c) + "cell " +
-                                                       std::to_string(c + 1) + " of type " +
-                                                       std::to_string(type) + " has " +
-                                                       std::to_string(n) + " points");
+    std::array<std::int64_t, Chunk> ends, kinds;
+    std::vector<std::int64_t> corner;
+    std::int64_t begin = 0;
+    for (std::size_t first = 0; first < static_cast<std::size_t>(cells); first += Chunk) {
+        if (doc.Source != nullptr) doc.Source->Pace();
+        const std::size_t count = std::min(Chunk, static_cast<std::size_t>(cells) - first);
+        std::size_t bad = 0;
+        offsets.Integers(first, count, ends.data(), bad);  // read whole above
+        if (!types.Integers(first, count, kinds.data(), bad)) {
+            for (std::size_t i = bad - first; i < count; ++i) {
+                if (!types.Integer(first + i, kinds[i])) kinds[i] = -1;
             }
-            NodeNumbers row;
-            for (std::size_t k = 0; k < 3; ++k) {
-                const std::int64_t p = cornerOf(at + k);
-                if (!use.empty()) use[static_cast<std::size_t>(p)] |= 1;
-                row[k] = static_cast<std::int32_t>(p);
-            }
-            mesh.Triangles.push_back(row);
-        } else if (type == Vertex && haveRadius && n == 1) {
-            const std::int64_t p = cornerOf(at);
-            if (use.empty()) {
-                use.assign(static_cast<std::size_t>(points), 0);
-                for (std::size_t t = trianglesBefore; t < mesh.Triangles.size(); ++t) {
-                    for (const std::int32_t q : mesh.Triangles[t]) use[static_cast<std::size_t>(q)] |= 1;
+        }
+        // The chunk's point indices, each checked.
+        const auto from = static_cast<std::size_t>(begin);
+        const auto to = static_cast<std::size_t>(ends[count - 1]);
+        corner.resize(to - from);
+        if (!connectivity.Integers(from, to - from, corner.data(), bad)) badCorner(bad);
+        for (std::size_t k = 0; k < corner.size(); ++k) {
+            if (corner[k] < 0 || corner[k] >= points) badCorner(from + k);
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (doc.Source != nullptr) doc.Source->Pace();
+            const std::size_t c = first + i;
+            const std::int64_t type = kinds[i];
+            const std::int64_t n = ends[i] - begin;
+            const std::int64_t* at = corner.data() + (static_cast<std::size_t>(begin) - from);
+            begin = ends[i];
+            if (type == Triangle || type == QuadraticTriangle || type == LagrangeTriangle) {
+                const std::int64_t wanted = type == Triangle ? 3 : type == QuadraticTriangle ? 6 : 0;
+                if ((wanted != 0 && n != wanted) || n < 3) {
+                    throw LocatedError(CountsDisagree, offsets.Where(c) + "cell " +
+                                                           std::to_string(c + 1) + " of type " +
+                                                           std::to_string(type) + " has " +
+                                                           std::to_string(n) + " points");
                 }
+                const NodeNumbers row{static_cast<std::int32_t>(at[0]),
+                                      static_cast<std::int32_t>(at[1]),
+                                      static_cast<std::int32_t>(at[2])};
+                if (!use.empty()) {
+                    for (const std::int32_t q : row) use[static_cast<std::size_t>(q)] |= 1;
+                }
+                mesh.Triangles.push_back(row);
+            } else if (type == Vertex && haveRadius && n == 1) {
+                if (use.empty()) {
+                    use.assign(static_cast<std::size_t>(points), 0);
+                    for (std::size_t t = trianglesBefore; t < mesh.Triangles.size(); ++t) {
+                        for (const std::int32_t q : mesh.Triangles[t]) use[static_cast<std::size_t>(q)] |= 1;
+                    }
+                }
+                use[static_cast<std::size_t>(at[0])] |= 2;
+                circlePoints.push_back(at[0]);
+            } else {
+                ++mesh.SkippedElements;
             }
-            use[static_cast<std::size_t>(p)] |= 2;
-            circlePoints.push_back(p);
-        } else {
-            for (std::int64_t k = 0; k < n; ++k) cornerOf(at + static_cast<std::size_t>(k));
-            ++mesh.SkippedElements;
         }
     }
 
@@ -841,12 +906,19 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
     std::vector<std::int32_t> nodeOf;
     if (!use.empty()) nodeOf.assign(static_cast<std::size_t>(points), 0);
     mesh.Nodes.reserve(base + static_cast<std::size_t>(points));
-    for (std::size_t p = 0; p < static_cast<std::size_t>(points); ++p) {
-        if (!use.empty()) {
-            if (use[p] == 2) continue;
-            nodeOf[p] = static_cast<std::int32_t>(mesh.Nodes.size() - base);
+    std::vector<double> coordinates(3 * Chunk);
+    for (std::size_t first = 0; first < static_cast<std::size_t>(points); first += Chunk) {
+        if (doc.Source != nullptr) doc.Source->Pace();
+        const std::size_t count = std::min(Chunk, static_cast<std::size_t>(points) - first);
+        xyz.Reals(3 * first, 3 * count, coordinates.data());
+        for (std::size_t i = 0; i < count; ++i) {
+            if (doc.Source != nullptr) doc.Source->Pace();
+            if (!use.empty()) {
+                if (use[first + i] == 2) continue;
+                nodeOf[first + i] = static_cast<std::int32_t>(mesh.Nodes.size() - base);
+            }
+            mesh.Nodes.push_back({coordinates[3 * i], coordinates[3 * i + 1]});
         }
-        mesh.Nodes.push_back({xyz.Real(3 * p), xyz.Real(3 * p + 1)});
     }
     const auto first = static_cast<std::int32_t>(base + 1);
     for (std::size_t t = trianglesBefore; t < mesh.Triangles.size(); ++t) {
