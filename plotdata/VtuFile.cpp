@@ -34,11 +34,34 @@ constexpr std::int64_t LagrangeTriangle = 69;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The bytes of one file, whole, and where a place among them is in its words.
+// The text of one file (up to its raw appended data, which is read where it
+// lies), and where a place in it is in its words.
 struct Document {
     std::string Bytes;
     std::string Path;
     MeshSource* Source = nullptr;  // for Pace
+    const SystemFile* File = nullptr;
+    std::uint64_t FileSize = 0;
+
+    // `size` bytes of the file from `offset` on, which it holds.
+    void ReadAt(std::uint64_t offset, char* out, std::size_t size) const {
+        while (size > 0) {
+            std::size_t read = 0;
+            const FileStatus status = File->ReadAt(offset, out, size, read);
+            if (!status.Done()) {
+                InputError error = InputError::FromFile(status);
+                error.SetWhere("File: " + Path);
+                throw error;
+            }
+            if (read == 0) {
+                throw LocatedError("The file ends early",
+                                   MeshSource::AtByte(offset) + "the file ends here");
+            }
+            offset += read;
+            out += read;
+            size -= read;
+        }
+    }
 
     std::string_view Text() const { return Bytes; }
     // "Line 12, column 7: " for the byte at `offset`, columns counting UTF-8
@@ -322,7 +345,8 @@ public:
     const unsigned char* Data = nullptr;
     std::vector<unsigned char> Owned;
     // Where value i is told: at Byte RawAt + i * Size in the file when
-    // raw, else at the array's element.
+    // raw, else at the array's element. Raw values are read from the file
+    // where they lie, a chunk at a time.
     bool Raw = false;
     std::uint64_t RawAt = 0;
     bool Ascii = false;
@@ -331,20 +355,21 @@ public:
     std::string Name;
 
     double Real(std::size_t i) const {
-        const unsigned char* p = Data + i * Size;
+        const unsigned char* p = At(i, 1);
         switch (Type) {
             case Scalar::Float64: return Load<double>(p, Swap);
             case Scalar::Float32: return Load<float>(p, Swap);
             default: {
                 std::int64_t v = 0;
-                if (!Integer(i, v)) return static_cast<double>(Load<std::uint64_t>(p, Swap));
+                if (Type == Scalar::UInt64) return static_cast<double>(Load<std::uint64_t>(p, Swap));
+                Integer(i, v);
                 return static_cast<double>(v);
             }
         }
     }
     // False for a value no int64 holds (a UInt64 beyond it, a real).
     bool Integer(std::size_t i, std::int64_t& v) const {
-        const unsigned char* p = Data + i * Size;
+        const unsigned char* p = At(i, 1);
         switch (Type) {
             case Scalar::Int8: v = static_cast<std::int8_t>(*p); return true;
             case Scalar::UInt8: v = *p; return true;
@@ -367,7 +392,7 @@ public:
     // Values first .. first + n - 1 into `out`; false when one is no int64
     // (its index then in `bad`).
     bool Integers(std::size_t first, std::size_t n, std::int64_t* out, std::size_t& bad) const {
-        const unsigned char* p = Data + first * Size;
+        const unsigned char* p = At(first, n);
         switch (Type) {
             case Scalar::Int8: return All<std::int8_t>(p, n, out);
             case Scalar::UInt8: return All<std::uint8_t>(p, n, out);
@@ -376,24 +401,36 @@ public:
             case Scalar::Int32: return All<std::int32_t>(p, n, out);
             case Scalar::UInt32: return All<std::uint32_t>(p, n, out);
             case Scalar::Int64: return All<std::int64_t>(p, n, out);
-            default:
+            case Scalar::UInt64:
                 for (std::size_t i = 0; i < n; ++i) {
-                    if (!Integer(first + i, out[i])) {
+                    const auto u = Load<std::uint64_t>(p + 8 * i, Swap);
+                    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                         bad = first + i;
                         return false;
                     }
+                    out[i] = static_cast<std::int64_t>(u);
                 }
                 return true;
+            default:
+                bad = first;
+                return false;
         }
     }
     void Reals(std::size_t first, std::size_t n, double* out) const {
-        const unsigned char* p = Data + first * Size;
+        const unsigned char* p = At(first, n);
         if (Type == Scalar::Float64) {
             for (std::size_t i = 0; i < n; ++i) out[i] = Load<double>(p + 8 * i, Swap);
         } else if (Type == Scalar::Float32) {
             for (std::size_t i = 0; i < n; ++i) out[i] = Load<float>(p + 4 * i, Swap);
         } else {
-            for (std::size_t i = 0; i < n; ++i) out[i] = Real(first + i);
+            std::vector<std::int64_t> whole(n);
+            std::size_t bad = 0;
+            const bool all = Integers(first, n, whole.data(), bad);
+            p = At(first, n);
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = all || first + i < bad ? static_cast<double>(whole[i])
+                                                : static_cast<double>(Load<std::uint64_t>(p + 8 * i, Swap));
+            }
         }
     }
 
@@ -409,6 +446,16 @@ public:
     }
 
 private:
+    // The bytes of values first .. first + n - 1.
+    const unsigned char* At(std::size_t first, std::size_t n) const {
+        if (Data != nullptr) return Data + first * Size;
+        scratch_.resize(n * Size);
+        Doc->ReadAt(RawAt + static_cast<std::uint64_t>(first) * Size,
+                    reinterpret_cast<char*>(scratch_.data()), scratch_.size());
+        return scratch_.data();
+    }
+    mutable std::vector<unsigned char> scratch_;
+
     template <typename T>
     bool All(const unsigned char* p, std::size_t n, std::int64_t* out) const {
         for (std::size_t i = 0; i < n; ++i) out[i] = Load<T>(p + i * sizeof(T), Swap);
@@ -440,21 +487,18 @@ int Base64Digit(char c) {
 // compressed data apart from the blocks.
 class DataStream {
 public:
-    DataStream(const Document& doc, const std::string& name, std::size_t begin, std::size_t end,
+    DataStream(const Document& doc, const std::string& name, std::uint64_t begin, std::uint64_t end,
                bool raw)
         : doc_(doc), name_(name), pos_(begin), end_(end), raw_(raw) {}
 
     // The next `n` bytes: in the file, or in `store`.
     const unsigned char* Take(std::size_t n, std::vector<unsigned char>& store) {
-        const std::size_t at = pos_;
+        const std::uint64_t at = pos_;
         if (raw_) {
-            if (n > end_ - pos_) {
-                throw LocatedError("The file ends early",
-                                   MeshSource::AtByte(at) + "the file ends inside the DataArray " +
-                                       Quoted(name_));
-            }
-            pos_ += n;
-            return reinterpret_cast<const unsigned char*>(doc_.Bytes.data() + at);
+            Skip(n);
+            store.resize(n);
+            doc_.ReadAt(at, reinterpret_cast<char*>(store.data()), n);
+            return store.data();
         }
         store.clear();
         // No more bytes than the characters left can hold.
@@ -469,19 +513,29 @@ public:
         }
         return store.data();
     }
+    // Raw data: passes over `n` bytes the file holds, to be read later.
+    void Skip(std::uint64_t n) {
+        if (n > end_ - pos_) {
+            throw LocatedError("The file ends early", MeshSource::AtByte(pos_) +
+                                                          "the file ends inside the DataArray " +
+                                                          Quoted(name_));
+        }
+        pos_ += n;
+    }
+    std::uint64_t Position() const { return pos_; }
     // Where the stream stands, for a failure of what follows.
     std::string Here() const {
-        return raw_ ? MeshSource::AtByte(pos_) : doc_.At(pos_);
+        return raw_ ? MeshSource::AtByte(pos_) : doc_.At(static_cast<std::size_t>(pos_));
     }
 
 private:
-    [[noreturn]] void EndsEarly(std::size_t at) const {
-        throw LocatedError("The file ends early", (raw_ ? MeshSource::AtByte(at) : doc_.At(at)) +
+    [[noreturn]] void EndsEarly(std::uint64_t at) const {
+        throw LocatedError("The file ends early", doc_.At(static_cast<std::size_t>(at)) +
                                                       "the data of the DataArray " +
                                                       Quoted(name_) + " ends early");
     }
     // Decodes the next group of four characters into bytes_.
-    void Group(std::size_t at) {
+    void Group(std::uint64_t at) {
         const std::string_view text = doc_.Text();
         int digits[4];
         int got = 0, pad = 0;
@@ -516,7 +570,7 @@ private:
 
     const Document& doc_;
     const std::string& name_;
-    std::size_t pos_, end_;
+    std::uint64_t pos_, end_;  // in the file, or in its text
     bool raw_;
     std::array<unsigned char, 3> bytes_{};  // of the last group
     int pending_ = 0, next_ = 0;
@@ -639,7 +693,7 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
         return v;
     }
 
-    std::size_t begin = 0, end = 0;
+    std::uint64_t begin = 0, end = 0;
     bool raw = false;
     if (f == "binary") {
         begin = e.TextBegin;
@@ -655,14 +709,14 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
             doc.Fail(Invalid, offset != nullptr ? offset->At : e.At,
                      "the DataArray " + Quoted(v.Name) + " has no offset of its appended data");
         }
-        if (static_cast<std::uint64_t>(o) > doc.Bytes.size() - layout.AppendedAt) {
+        if (static_cast<std::uint64_t>(o) > doc.FileSize - layout.AppendedAt) {
             doc.Fail(Range, offset->At,
                      "the offset " + offset->Value + " of the DataArray " + Quoted(v.Name) +
                          " lies beyond the end of the file");
         }
-        begin = layout.AppendedAt + static_cast<std::size_t>(o);
-        end = doc.Bytes.size();
+        begin = layout.AppendedAt + static_cast<std::uint64_t>(o);
         raw = layout.AppendedRaw;
+        end = raw ? doc.FileSize : doc.Bytes.size();
     } else {
         doc.Fail(Unsupported, format->At,
                  "the format " + Quoted(f) + " of the DataArray " + Quoted(v.Name) +
@@ -682,16 +736,15 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
                                                    " bytes, not the " + std::to_string(bytes) +
                                                    " its counts give");
         }
-        const std::string dataAt = stream.Here();
-        const unsigned char* data = stream.Take(static_cast<std::size_t>(bytes), store);
         if (raw) {
-            v.Data = data;
             v.Raw = true;
-            v.RawAt = begin + h;
-        } else {
-            v.Owned = std::move(store);
-            v.Data = v.Owned.data();
+            v.RawAt = stream.Position();
+            stream.Skip(bytes);
+            return v;
         }
+        stream.Take(static_cast<std::size_t>(bytes), store);
+        v.Owned = std::move(store);
+        v.Data = v.Owned.data();
         return v;
     }
 
@@ -712,7 +765,7 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
                                                " bytes, not the " + std::to_string(bytes) +
                                                " its counts give");
     }
-    if (blocks > doc.Bytes.size()) {
+    if (blocks > doc.FileSize) {
         throw LocatedError("The file ends early", headerAt + "the file cannot hold the " +
                                                       std::to_string(blocks) +
                                                       " blocks of the DataArray " + Quoted(v.Name));
@@ -724,7 +777,7 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
             sizes[b] = LoadWord(words + b * h, h, layout.Swap);
             const std::uint64_t out = b + 1 == sizes.size() && lastSize != 0 ? lastSize : blockSize;
             // zlib makes at most 1,032 bytes of one; a larger claim is no data.
-            if (sizes[b] > doc.Bytes.size() || out / 1032 > sizes[b] + 1) {
+            if (sizes[b] > doc.FileSize || out / 1032 > sizes[b] + 1) {
                 throw LocatedError(Invalid, headerAt + "block " + std::to_string(b + 1) +
                                                 " of the DataArray " + Quoted(v.Name) +
                                                 " cannot be as its header says");
@@ -776,7 +829,7 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
     const std::int64_t points = CountAttribute(doc, piece, "NumberOfPoints");
     const std::int64_t cells = CountAttribute(doc, piece, "NumberOfCells");
     // Each value takes at least a byte of the file (ASCII at least two).
-    const auto fits = [&](std::int64_t n) { return static_cast<std::uint64_t>(n) <= doc.Bytes.size(); };
+    const auto fits = [&](std::int64_t n) { return static_cast<std::uint64_t>(n) <= doc.FileSize; };
     if (!fits(points) || !fits(cells)) {
         doc.Fail(CountsDisagree, piece.At, "the file cannot hold the points and cells of this piece");
     }
@@ -814,7 +867,7 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
             const bool whole = offsets.Integers(first, n, ends.data(), bad);
             for (std::size_t i = 0; i < n; ++i) {
                 if ((whole || first + i < bad) && ends[i] >= last &&
-                    static_cast<std::uint64_t>(ends[i]) <= doc.Bytes.size()) {
+                    static_cast<std::uint64_t>(ends[i]) <= doc.FileSize) {
                     last = ends[i];
                     continue;
                 }
@@ -906,14 +959,19 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
     std::vector<std::int32_t> nodeOf;
     if (!use.empty()) nodeOf.assign(static_cast<std::size_t>(points), 0);
     mesh.Nodes.reserve(base + static_cast<std::size_t>(points));
-    std::vector<double> coordinates(3 * Chunk);
+    std::vector<double> coordinates(3 * Chunk), radii(Chunk);
+    // The centres and radii of the circles' points, by point.
+    std::vector<WorldCircle> centre(circlePoints.empty() ? 0 : static_cast<std::size_t>(points));
     for (std::size_t first = 0; first < static_cast<std::size_t>(points); first += Chunk) {
         if (doc.Source != nullptr) doc.Source->Pace();
         const std::size_t count = std::min(Chunk, static_cast<std::size_t>(points) - first);
         xyz.Reals(3 * first, 3 * count, coordinates.data());
+        if (!centre.empty()) radius.Reals(first, count, radii.data());
         for (std::size_t i = 0; i < count; ++i) {
             if (doc.Source != nullptr) doc.Source->Pace();
             if (!use.empty()) {
+                if ((use[first + i] & 2) != 0)
+                    centre[first + i] = {coordinates[3 * i], coordinates[3 * i + 1], radii[i]};
                 if (use[first + i] == 2) continue;
                 nodeOf[first + i] = static_cast<std::int32_t>(mesh.Nodes.size() - base);
             }
@@ -926,10 +984,8 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
             q = first + (nodeOf.empty() ? q : nodeOf[static_cast<std::size_t>(q)]);
         }
     }
-    for (const std::int64_t p : circlePoints) {
-        const auto i = static_cast<std::size_t>(p);
-        mesh.Circles.push_back({xyz.Real(3 * i), xyz.Real(3 * i + 1), radius.Real(i)});
-    }
+    mesh.Circles.reserve(mesh.Circles.size() + circlePoints.size());
+    for (const std::int64_t p : circlePoints) mesh.Circles.push_back(centre[static_cast<std::size_t>(p)]);
 }
 
 Layout LayoutOf(const Document& doc, const Element& root, const XmlReader& xml) {
@@ -1037,17 +1093,56 @@ void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& readin
                  (piece ? " is no UnstructuredGrid" : " is neither UnstructuredGrid nor PUnstructuredGrid"));
 }
 
+// The file's text: up to the "_" of raw appended data, which is read where
+// it lies; otherwise the whole file.
+void ReadText(Document& doc) {
+    constexpr std::size_t Step = std::size_t{1} << 16;
+    std::size_t searched = 0;
+    bool whole = false;
+    while (doc.Bytes.size() < doc.FileSize) {
+        const std::size_t old = doc.Bytes.size();
+        if (doc.FileSize - old > std::numeric_limits<std::size_t>::max() / 2 - old)
+            throw std::bad_alloc();
+        const auto n = static_cast<std::size_t>(
+            whole ? doc.FileSize - old : std::min<std::uint64_t>(Step, doc.FileSize - old));
+        doc.Bytes.resize(old + n);
+        doc.ReadAt(old, doc.Bytes.data() + old, n);
+        if (whole) continue;
+        const std::size_t tag = doc.Bytes.find("<AppendedData", searched);
+        if (tag == std::string::npos) {
+            searched = doc.Bytes.size() > 16 ? doc.Bytes.size() - 16 : 0;
+            continue;
+        }
+        searched = tag;
+        const std::size_t close = doc.Bytes.find('>', tag);
+        if (close == std::string::npos) continue;
+        std::size_t data = close + 1;
+        while (data < doc.Bytes.size() && IsBlank(doc.Bytes[data])) ++data;
+        if (data == doc.Bytes.size()) continue;
+        const std::string_view tagText(doc.Bytes.data() + tag, close - tag);
+        if (doc.Bytes[data] == '_' && tagText.find("base64") == std::string_view::npos) {
+            doc.Bytes.resize(data + 1);
+            return;
+        }
+        whole = true;  // text to the end, which the XML reader tells
+    }
+}
+
 void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading,
               bool piece) {
-    MeshSource source(path, reading.Between);
+    MeshSource source(path, reading.Between);  // with the failures of opening a file
+    SystemFile file;
+    if (const FileStatus opened = SystemFile::Open(path, file); !opened.Done()) {
+        InputError error = InputError::FromFile(opened);
+        error.SetWhere("File: " + path);
+        throw error;
+    }
     Document doc;
     doc.Path = path;
     doc.Source = &source;
-    if (source.Size() > std::numeric_limits<std::size_t>::max() / 2) {
-        throw LocatedError("Out of memory", "File: " + path);
-    }
-    doc.Bytes.resize(static_cast<std::size_t>(source.Size()));
-    source.Read(doc.Bytes.data(), doc.Bytes.size(), "the file");
+    doc.File = &file;
+    doc.FileSize = file.Size();
+    ReadText(doc);
     source.Pace();
     ReadDocument(doc, mesh, reading, piece);
 }
