@@ -897,6 +897,8 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
                                       std::to_string(points) + ", from 0)");
     };
     const std::size_t trianglesBefore = mesh.Triangles.size();
+    // At most a triangle a cell, whose types the file holds.
+    mesh.Triangles.reserve(trianglesBefore + static_cast<std::size_t>(cells));
     std::array<std::int64_t, Chunk> ends, kinds;
     std::vector<std::int64_t> corner;
     std::int64_t begin = 0;
@@ -954,6 +956,9 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
             }
         }
     }
+
+    // A grid mostly of other cells keeps no room for triangles it lacks.
+    if (mesh.Triangles.size() < mesh.Triangles.capacity() / 2) mesh.Triangles.shrink_to_fit();
 
     // Nodes: every point but circles' centres, in the file's order.
     std::vector<std::int32_t> nodeOf;
