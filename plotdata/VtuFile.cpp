@@ -155,8 +155,7 @@ private:
         pos_ = found + end.size();
     }
     static bool IsNameChar(char c) {
-        return !IsBlank(c) && c != '/' && c != '>' && c != '=' && c != '<' && c != '"' &&
-               c != '\'';
+        return !IsBlank(c) && c != '/' && c != '>' && c != '=' && c != '<' && c != '"' && c != '\'';
     }
     std::string_view Name() {
         const std::size_t begin = pos_;
@@ -166,7 +165,8 @@ private:
     }
     std::string Value(std::size_t& at) {
         const char quote = text_[pos_];
-        if (quote != '"' && quote != '\'') doc_.Fail(Invalid, pos_, "a quoted value was expected here");
+        if (quote != '"' && quote != '\'')
+            doc_.Fail(Invalid, pos_, "a quoted value was expected here");
         at = ++pos_;
         const std::size_t end = text_.find(quote, pos_);
         if (end == std::string_view::npos)
@@ -178,8 +178,8 @@ private:
                 value += text_[i];
                 continue;
             }
-            static constexpr std::array<std::pair<std::string_view, char>, 5> entities{{
-                {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
+            static constexpr std::array<std::pair<std::string_view, char>, 5> entities{
+                {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}}};
             bool known = false;
             for (const auto& [name, c] : entities) {
                 if (text_.substr(i, name.size()) == name) {
@@ -229,7 +229,8 @@ private:
             // "_" marks where the data begins; the offsets count from the
             // byte after it.
             SkipBlanks();
-            if (!Ahead("_")) doc_.Fail(Invalid, pos_, "the appended data does not begin with \"_\"");
+            if (!Ahead("_"))
+                doc_.Fail(Invalid, pos_, "the appended data does not begin with \"_\"");
             appended_ = true;
             appendedAt_ = pos_ + 1;
             pos_ = text_.size();
@@ -357,11 +358,14 @@ public:
     double Real(std::size_t i) const {
         const unsigned char* p = At(i, 1);
         switch (Type) {
-            case Scalar::Float64: return Load<double>(p, Swap);
-            case Scalar::Float32: return Load<float>(p, Swap);
+            case Scalar::Float64:
+                return Load<double>(p, Swap);
+            case Scalar::Float32:
+                return Load<float>(p, Swap);
             default: {
                 std::int64_t v = 0;
-                if (Type == Scalar::UInt64) return static_cast<double>(Load<std::uint64_t>(p, Swap));
+                if (Type == Scalar::UInt64)
+                    return static_cast<double>(Load<std::uint64_t>(p, Swap));
                 Integer(i, v);
                 return static_cast<double>(v);
             }
@@ -371,13 +375,27 @@ public:
     bool Integer(std::size_t i, std::int64_t& v) const {
         const unsigned char* p = At(i, 1);
         switch (Type) {
-            case Scalar::Int8: v = static_cast<std::int8_t>(*p); return true;
-            case Scalar::UInt8: v = *p; return true;
-            case Scalar::Int16: v = Load<std::int16_t>(p, Swap); return true;
-            case Scalar::UInt16: v = Load<std::uint16_t>(p, Swap); return true;
-            case Scalar::Int32: v = Load<std::int32_t>(p, Swap); return true;
-            case Scalar::UInt32: v = Load<std::uint32_t>(p, Swap); return true;
-            case Scalar::Int64: v = Load<std::int64_t>(p, Swap); return true;
+            case Scalar::Int8:
+                v = static_cast<std::int8_t>(*p);
+                return true;
+            case Scalar::UInt8:
+                v = *p;
+                return true;
+            case Scalar::Int16:
+                v = Load<std::int16_t>(p, Swap);
+                return true;
+            case Scalar::UInt16:
+                v = Load<std::uint16_t>(p, Swap);
+                return true;
+            case Scalar::Int32:
+                v = Load<std::int32_t>(p, Swap);
+                return true;
+            case Scalar::UInt32:
+                v = Load<std::uint32_t>(p, Swap);
+                return true;
+            case Scalar::Int64:
+                v = Load<std::int64_t>(p, Swap);
+                return true;
             case Scalar::UInt64: {
                 const auto u = Load<std::uint64_t>(p, Swap);
                 if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -385,7 +403,8 @@ public:
                 v = static_cast<std::int64_t>(u);
                 return true;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
 
@@ -394,13 +413,20 @@ public:
     bool Integers(std::size_t first, std::size_t n, std::int64_t* out, std::size_t& bad) const {
         const unsigned char* p = At(first, n);
         switch (Type) {
-            case Scalar::Int8: return All<std::int8_t>(p, n, out);
-            case Scalar::UInt8: return All<std::uint8_t>(p, n, out);
-            case Scalar::Int16: return All<std::int16_t>(p, n, out);
-            case Scalar::UInt16: return All<std::uint16_t>(p, n, out);
-            case Scalar::Int32: return All<std::int32_t>(p, n, out);
-            case Scalar::UInt32: return All<std::uint32_t>(p, n, out);
-            case Scalar::Int64: return All<std::int64_t>(p, n, out);
+            case Scalar::Int8:
+                return All<std::int8_t>(p, n, out);
+            case Scalar::UInt8:
+                return All<std::uint8_t>(p, n, out);
+            case Scalar::Int16:
+                return All<std::int16_t>(p, n, out);
+            case Scalar::UInt16:
+                return All<std::uint16_t>(p, n, out);
+            case Scalar::Int32:
+                return All<std::int32_t>(p, n, out);
+            case Scalar::UInt32:
+                return All<std::uint32_t>(p, n, out);
+            case Scalar::Int64:
+                return All<std::int64_t>(p, n, out);
             case Scalar::UInt64:
                 for (std::size_t i = 0; i < n; ++i) {
                     const auto u = Load<std::uint64_t>(p + 8 * i, Swap);
@@ -428,8 +454,9 @@ public:
             const bool all = Integers(first, n, whole.data(), bad);
             p = At(first, n);
             for (std::size_t i = 0; i < n; ++i) {
-                out[i] = all || first + i < bad ? static_cast<double>(whole[i])
-                                                : static_cast<double>(Load<std::uint64_t>(p + 8 * i, Swap));
+                out[i] = all || first + i < bad
+                             ? static_cast<double>(whole[i])
+                             : static_cast<double>(Load<std::uint64_t>(p + 8 * i, Swap));
             }
         }
     }
@@ -516,9 +543,9 @@ public:
     // Raw data: passes over `n` bytes the file holds, to be read later.
     void Skip(std::uint64_t n) {
         if (n > end_ - pos_) {
-            throw LocatedError("The file ends early", MeshSource::AtByte(pos_) +
-                                                          "the file ends inside the DataArray " +
-                                                          Quoted(name_));
+            throw LocatedError(
+                "The file ends early",
+                MeshSource::AtByte(pos_) + "the file ends inside the DataArray " + Quoted(name_));
         }
         pos_ += n;
     }
@@ -531,8 +558,8 @@ public:
 private:
     [[noreturn]] void EndsEarly(std::uint64_t at) const {
         throw LocatedError("The file ends early", doc_.At(static_cast<std::size_t>(at)) +
-                                                      "the data of the DataArray " +
-                                                      Quoted(name_) + " ends early");
+                                                      "the data of the DataArray " + Quoted(name_) +
+                                                      " ends early");
     }
     // Decodes the next group of four characters into bytes_.
     void Group(std::uint64_t at) {
@@ -580,14 +607,13 @@ private:
 void Inflate(const unsigned char* in, std::size_t inSize, unsigned char* out, std::size_t outSize,
              const std::string& where, const std::string& name, std::uint64_t block) {
     uLongf produced = static_cast<uLongf>(outSize);
-    const int result =
-        uncompress(reinterpret_cast<Bytef*>(out), &produced, reinterpret_cast<const Bytef*>(in),
-                   static_cast<uLong>(inSize));
+    const int result = uncompress(reinterpret_cast<Bytef*>(out), &produced,
+                                  reinterpret_cast<const Bytef*>(in), static_cast<uLong>(inSize));
     if (result != Z_OK || produced != outSize) {
-        throw LocatedError(Invalid, where + "block " + std::to_string(block + 1) +
-                                        " of the DataArray " + Quoted(name) +
-                                        (result == Z_OK ? " holds fewer bytes than its header says"
-                                                        : " is no zlib data"));
+        throw LocatedError(
+            Invalid,
+            where + "block " + std::to_string(block + 1) + " of the DataArray " + Quoted(name) +
+                (result == Z_OK ? " holds fewer bytes than its header says" : " is no zlib data"));
     }
 }
 #endif
@@ -601,7 +627,8 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
     const Attribute* name = e.Find("Name");
     v.Name = name != nullptr ? name->Value : std::string(e.Name);
     const Attribute* type = e.Find("type");
-    if (type == nullptr) doc.Fail(Invalid, e.At, "the DataArray " + Quoted(v.Name) + " has no type");
+    if (type == nullptr)
+        doc.Fail(Invalid, e.At, "the DataArray " + Quoted(v.Name) + " has no type");
     const auto scalar = std::find_if(ScalarTypes.begin(), ScalarTypes.end(),
                                      [&](const ScalarType& s) { return type->Value == s.Name; });
     if (scalar == ScalarTypes.end()) {
@@ -616,7 +643,8 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
     if (const Attribute* n = e.Find("NumberOfComponents")) {
         std::int64_t c = 0;
         if (!ParseWhole(n->Value, c) || c < 1 || c > 1024) {
-            doc.Fail(Invalid, n->At, "NumberOfComponents " + Quoted(n->Value) + " is not a count from 1 to 1,024");
+            doc.Fail(Invalid, n->At,
+                     "NumberOfComponents " + Quoted(n->Value) + " is not a count from 1 to 1,024");
         }
         given = static_cast<std::size_t>(c);
     }
@@ -701,7 +729,8 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
     } else if (f == "appended") {
         if (!layout.Appended) {
             doc.Fail(Invalid, format->At,
-                     "the DataArray " + Quoted(v.Name) + " is appended, but the file has no AppendedData");
+                     "the DataArray " + Quoted(v.Name) +
+                         " is appended, but the file has no AppendedData");
         }
         const Attribute* offset = e.Find("offset");
         std::int64_t o = 0;
@@ -749,7 +778,8 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
     }
 
 #ifndef VELMORA_HAVE_ZLIB
-    throw LocatedError(Unsupported, headerAt + "compressed VTK data is not supported in this build");
+    throw LocatedError(Unsupported,
+                       headerAt + "compressed VTK data is not supported in this build");
 #else
     const unsigned char* head = stream.Take(3 * h, store);
     const std::uint64_t blocks = LoadWord(head, h, layout.Swap);
@@ -759,9 +789,8 @@ Values ReadArray(const Document& doc, const Layout& layout, const Element& e, st
         blocks == 0 ? 0 : (blocks - 1) * blockSize + (lastSize != 0 ? lastSize : blockSize);
     if (blocks > bytes + 1 || (blocks > 0 && (lastSize > blockSize || total != bytes)) ||
         (blocks == 0 && bytes != 0)) {
-        throw LocatedError(CountsDisagree, headerAt + "the compressed DataArray " +
-                                               Quoted(v.Name) + " holds " +
-                                               std::to_string(blocks == 0 ? 0 : total) +
+        throw LocatedError(CountsDisagree, headerAt + "the compressed DataArray " + Quoted(v.Name) +
+                                               " holds " + std::to_string(blocks == 0 ? 0 : total) +
                                                " bytes, not the " + std::to_string(bytes) +
                                                " its counts give");
     }
@@ -809,7 +838,8 @@ std::int64_t CountAttribute(const Document& doc, const Element& e, const char* n
     if (!ParseWhole(a->Value, n) || n < 0 || n > std::numeric_limits<std::int32_t>::max()) {
         doc.Fail(Range, a->At,
                  name + std::string(" ") + Quoted(a->Value) + " is not a count from 0 to " +
-                     GroupedDigits(static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())));
+                     GroupedDigits(
+                         static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())));
     }
     return n;
 }
@@ -831,7 +861,8 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
     // Each value takes at least a byte of the file (ASCII at least two).
     const auto fits = [&](std::int64_t n) { return static_cast<std::uint64_t>(n) <= doc.FileSize; };
     if (!fits(points) || !fits(cells)) {
-        doc.Fail(CountsDisagree, piece.At, "the file cannot hold the points and cells of this piece");
+        doc.Fail(CountsDisagree, piece.At,
+                 "the file cannot hold the points and cells of this piece");
     }
     const std::size_t base = mesh.Nodes.size();
     if (base + static_cast<std::size_t>(points) >
@@ -928,7 +959,9 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
             const std::int64_t* at = corner.data() + (static_cast<std::size_t>(begin) - from);
             begin = ends[i];
             if (type == Triangle || type == QuadraticTriangle || type == LagrangeTriangle) {
-                const std::int64_t wanted = type == Triangle ? 3 : type == QuadraticTriangle ? 6 : 0;
+                const std::int64_t wanted = type == Triangle            ? 3
+                                            : type == QuadraticTriangle ? 6
+                                                                        : 0;
                 if ((wanted != 0 && n != wanted) || n < 3) {
                     throw LocatedError(CountsDisagree, offsets.Where(c) + "cell " +
                                                            std::to_string(c + 1) + " of type " +
@@ -946,7 +979,8 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
                 if (use.empty()) {
                     use.assign(static_cast<std::size_t>(points), 0);
                     for (std::size_t t = trianglesBefore; t < mesh.Triangles.size(); ++t) {
-                        for (const std::int32_t q : mesh.Triangles[t]) use[static_cast<std::size_t>(q)] |= 1;
+                        for (const std::int32_t q : mesh.Triangles[t])
+                            use[static_cast<std::size_t>(q)] |= 1;
                     }
                 }
                 use[static_cast<std::size_t>(at[0])] |= 2;
@@ -990,7 +1024,8 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
         }
     }
     mesh.Circles.reserve(mesh.Circles.size() + circlePoints.size());
-    for (const std::int64_t p : circlePoints) mesh.Circles.push_back(centre[static_cast<std::size_t>(p)]);
+    for (const std::int64_t p : circlePoints)
+        mesh.Circles.push_back(centre[static_cast<std::size_t>(p)]);
 }
 
 Layout LayoutOf(const Document& doc, const Element& root, const XmlReader& xml) {
@@ -1001,8 +1036,9 @@ Layout LayoutOf(const Document& doc, const Element& root, const XmlReader& xml) 
         } else if (order->Value == "LittleEndian") {
             layout.Swap = std::endian::native == std::endian::big;
         } else {
-            doc.Fail(Unsupported, order->At,
-                     "byte_order " + Quoted(order->Value) + " is neither LittleEndian nor BigEndian");
+            doc.Fail(
+                Unsupported, order->At,
+                "byte_order " + Quoted(order->Value) + " is neither LittleEndian nor BigEndian");
         }
     }
     if (const Attribute* header = root.Find("header_type")) {
@@ -1095,7 +1131,8 @@ void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& readin
     }
     doc.Fail(Unsupported, type != nullptr ? type->At : root.At,
              "the VTK file's type " + Quoted(kind) +
-                 (piece ? " is no UnstructuredGrid" : " is neither UnstructuredGrid nor PUnstructuredGrid"));
+                 (piece ? " is no UnstructuredGrid"
+                        : " is neither UnstructuredGrid nor PUnstructuredGrid"));
 }
 
 // The file's text: up to the "_" of raw appended data, which is read where

@@ -35,7 +35,9 @@ std::string Slurp(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
 
 // Every circle, node and triangle of `got` as in `want`, to the bit.
 void ExpectSameTables(const plotting::PlotState& got, const plotting::PlotState& want) {
@@ -145,9 +147,11 @@ std::string RandomFile(std::uint32_t seed) {
     const int circles = 40, nodes = 30, triangles = 50;
     std::string text = std::to_string(circles) + " circles\n";
     for (int i = 0; i < circles; ++i)
-        text += Shortest(at(random)) + " " + Shortest(at(random)) + " " + Shortest(size(random)) + "\n";
+        text +=
+            Shortest(at(random)) + " " + Shortest(at(random)) + " " + Shortest(size(random)) + "\n";
     text += std::to_string(nodes) + " " + std::to_string(triangles) + "\n";
-    for (int i = 0; i < nodes; ++i) text += Shortest(at(random)) + " " + Shortest(at(random)) + "\n";
+    for (int i = 0; i < nodes; ++i)
+        text += Shortest(at(random)) + " " + Shortest(at(random)) + "\n";
     std::uniform_int_distribution<int> node(1, nodes);
     for (int i = 0; i < triangles; ++i) {
         text += std::to_string(node(random)) + " " + std::to_string(node(random)) + " " +
@@ -190,7 +194,8 @@ TEST(VtuFile, OwnExportOpensAsTheFileItWasMadeFrom) {
         plotting::PlotState read;
         plotting::ReadAsARun(ini, read);
         std::string vtu;
-        plotting::WriteVtkFile(read, [&](const char* data, std::size_t size) { vtu.append(data, size); });
+        plotting::WriteVtkFile(read,
+                               [&](const char* data, std::size_t size) { vtu.append(data, size); });
         const std::string exported = dir.Write(std::string(c.name) + ".vtu", vtu);
 
         plotting::PlotState fromIni, fromVtu;
@@ -221,7 +226,8 @@ TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
         return "Byte " + plotdata::GroupedDigits(data + offset) + ": ";
     };
     const auto offsetOf = [&](const std::string& name) {
-        const std::size_t at = appended.find("offset=\"", appended.find("Name=\"" + name + "\"")) + 8;
+        const std::size_t at =
+            appended.find("offset=\"", appended.find("Name=\"" + name + "\"")) + 8;
         return static_cast<std::size_t>(std::stoul(appended.substr(at)));
     };
     const std::size_t connectivity = offsetOf("connectivity");
@@ -237,24 +243,32 @@ TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
     } cases[] = {
         {"cut in the appended data", appended.substr(0, data + types + 20), "The file ends early",
          atData(types + 8) + "the file ends inside the DataArray \"types\""},
-        {"an offset past the end", Replaced(appended, "offset=\"" + std::to_string(connectivity), "offset=\"999999"),
+        {"an offset past the end",
+         Replaced(appended, "offset=\"" + std::to_string(connectivity), "offset=\"999999"),
          "Range check error", "Line 23, column "},
         {"a point index beyond the points", badIndex, "Range check error",
-         atData(connectivity + 8 + 8 * 4) + "value 5 of the DataArray \"connectivity\" names a point"},
-        {"a count that disagrees", Replaced(appended, "NumberOfPoints=\"63\"", "NumberOfPoints=\"64\""),
+         atData(connectivity + 8 + 8 * 4) +
+             "value 5 of the DataArray \"connectivity\" names a point"},
+        {"a count that disagrees",
+         Replaced(appended, "NumberOfPoints=\"63\"", "NumberOfPoints=\"64\""),
          "The counts of the VTK file disagree with its data", ""},
-        {"an unknown header type", Replaced(appended, "header_type=\"UInt64\"", "header_type=\"UInt16\""),
+        {"an unknown header type",
+         Replaced(appended, "header_type=\"UInt64\"", "header_type=\"UInt16\""),
          "Unsupported VTK file", "Line 1, column "},
         {"not a number", Replaced(ascii, "0.2499999999994109", "0,2499999999994109"),
          "Invalid numeric input", "Line 27, column 24: \"0,2499999999994109\" is not"},
-        {"fewer values than the counts", Replaced(ascii, "NumberOfCells=\"100\"", "NumberOfCells=\"101\""),
+        {"fewer values than the counts",
+         Replaced(ascii, "NumberOfCells=\"100\"", "NumberOfCells=\"101\""),
          "The counts of the VTK file disagree with its data", ""},
-        {"no base64", Replaced(binary, "format=\"binary\" RangeMin=\"0\"", "format=\"binary\" RangeMin=\"0\">!<x"),
+        {"no base64",
+         Replaced(binary, "format=\"binary\" RangeMin=\"0\"",
+                  "format=\"binary\" RangeMin=\"0\">!<x"),
          "Invalid VTK file", ""},
         {"a tag left open", appended.substr(0, appended.find("<Cells>") + 3), "The file ends early",
          "Line "},
-        {"a piece that is missing", "<VTKFile type=\"PUnstructuredGrid\"><PUnstructuredGrid>\n"
-                                    "  <Piece Source=\"gone.vtu\"/></PUnstructuredGrid></VTKFile>",
+        {"a piece that is missing",
+         "<VTKFile type=\"PUnstructuredGrid\"><PUnstructuredGrid>\n"
+         "  <Piece Source=\"gone.vtu\"/></PUnstructuredGrid></VTKFile>",
          "File not found", "Line 2, column 18: the piece \"gone.vtu\": "},
     };
     for (const auto& c : cases) {
