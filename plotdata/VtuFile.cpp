@@ -339,11 +339,17 @@ std::string Quoted(std::string_view name) {
 // decoded into memory of their own.
 class Values {
 public:
+    Values() = default;
+    Values(Values&&) = default;  // Data stays in Owned's memory
+    Values& operator=(Values&&) = default;
+    Values(const Values&) = delete;
+    Values& operator=(const Values&) = delete;
+
     Scalar Type = Scalar::Float64;
     std::size_t Size = 8;
     std::size_t Count = 0;
     bool Swap = false;
-    const unsigned char* Data = nullptr;
+    const unsigned char* Data = nullptr;  // in Owned; none for raw values
     std::vector<unsigned char> Owned;
     // Where value i is told: at Byte RawAt + i * Size in the file when
     // raw, else at the array's element. Raw values are read from the file
