@@ -35,6 +35,7 @@
 #include "plotting/FileRead.h"
 #include "plotting/Labels.h"
 #include "plotting/UnderPointer.h"
+#include "plotting/VtkFile.h"
 #include "ui/AboutUnit.h"
 #include "ui/ColourByAction.h"
 #include "ui/FileWatch.h"
@@ -169,6 +170,25 @@ void MeshStageMsh(benchmark::State& state, bool binary) {
 void BM_MeshStageWindowMsh(benchmark::State& state) { MeshStageMsh(state, false); }
 void BM_MeshStageWindowMshBinary(benchmark::State& state) { MeshStageMsh(state, true); }
 BENCHMARK(BM_MeshStageWindowMsh)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// The same mesh as the program's own export writes it: a VTK grid with its
+// data raw in one appended block.
+void BM_MeshStageWindowVtu(benchmark::State& state) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "velmora-bench-1m.vtu").string();
+    if (!std::filesystem::exists(path)) {
+        plotting::PlotState mesh;
+        plotting::ReadAsARun(MillionTriangles(), mesh);
+        std::ofstream out(path, std::ios::binary);
+        plotting::WriteVtkFile(mesh, [&](const char* data, std::size_t size) {
+            out.write(data, static_cast<std::streamsize>(size));
+        });
+    }
+    Form1->SetItemIndex(2);
+    for (auto _ : state) Choose(*Form1, path);
+    state.counters["triangles"] = static_cast<double>(Form1->State().Triangles.size());
+}
+BENCHMARK(BM_MeshStageWindowVtu)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_MeshStageWindowMshBinary)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -1027,6 +1047,8 @@ int main(int argc, char** argv) {
          "BM_MeshStageWindowMsh", "BM_MeshStageWindow", "", false, 1.3},
         {"mesh stage of the mesh as gmsh 4.1 binary / as designed, median times",
          "BM_MeshStageWindowMshBinary", "BM_MeshStageWindow", "", false, 0.7},
+        {"mesh stage of the mesh as a VTK grid, raw appended / as designed, median times",
+         "BM_MeshStageWindowVtu", "BM_MeshStageWindow", "", false, 0.6},
         {"velmora --render of the mesh to PNG / matplotlib triplot, time", "BM_RenderPngProcess",
          "BM_MatplotlibTriplot", "", false, 0.1},
         {"velmora --render of the mesh to SVG / to PNG, time", "BM_RenderSvgProcess",

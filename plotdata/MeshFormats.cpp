@@ -8,6 +8,7 @@
 #include "OffFile.h"
 #include "SystemFile.h"
 #include "TriangleFile.h"
+#include "VtuFile.h"
 
 namespace plotdata {
 
@@ -37,6 +38,7 @@ const std::vector<KindRow>& Kinds() {
          false,
          ReadTriangleFiles},
         {FileKind::Off, "OFF mesh", {"off"}, LooksLikeOff, true, ReadOff},
+        {FileKind::Vtk, "VTK unstructured grid", {"vtu", "pvtu"}, LooksLikeVtu, true, ReadVtu},
     };
     return kinds;
 }

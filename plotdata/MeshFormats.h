@@ -27,6 +27,7 @@ enum class FileKind {
     Gmsh,      // .msh, versions 2.2 and 4.1, text or binary
     Triangle,  // Triangle's .node with its .ele
     Off,       // Object File Format, .off
+    Vtk,       // VTK's unstructured grids, .vtu and .pvtu
 };
 
 // A circle read from a file of another kind, in world units.

@@ -160,9 +160,10 @@ TEST_F(WindowTest, OpenDialogStartsInTheProgramsFolder) {
     EXPECT_EQ(form->OpenDialog1->Current()->directory().absolutePath(),
               QDir(QCoreApplication::applicationDirPath()).absolutePath());
     EXPECT_EQ(form->OpenDialog1->Current()->nameFilters(),
-              (QStringList{"All supported files (*.ini *.msh *.node *.ele *.off)",
+              (QStringList{"All supported files (*.ini *.msh *.node *.ele *.off *.vtu *.pvtu)",
                            "Input File (.ini) (*.ini)", "gmsh mesh (*.msh)",
-                           "Triangle mesh (*.node *.ele)", "OFF mesh (*.off)", "All files (*)"}));
+                           "Triangle mesh (*.node *.ele)", "OFF mesh (*.off)",
+                           "VTK unstructured grid (*.vtu *.pvtu)", "All files (*)"}));
     // The designed type is chosen at first; the box shows it without its pattern.
     EXPECT_EQ(form->OpenDialog1->Current()->selectedNameFilter(), "Input File (.ini)");
     EXPECT_EQ(form->OpenDialog1->Current()->fileMode(), QFileDialog::AnyFile);

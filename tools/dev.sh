@@ -25,7 +25,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc 2>/dev/null || echo 2)"
 
-packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation)
+# zlib for compressed VTK data (the cross builds go without: they refuse it).
+packages=(g++ make cmake qt6-base-dev libgtest-dev libbenchmark-dev fonts-liberation zlib1g-dev)
 # What the tests need besides: an X server for Qt's X11 options, VTK's own
 # reader for exported data, renderers and checkers of SVG and PDF pictures,
 # the sources of a comma locale (de_DE) that the build makes for its tests.

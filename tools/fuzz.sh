@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Fuzzes the plot run with libFuzzer for a number of minutes (default 10):
 #
-#   tools/fuzz.sh [MINUTES] [plotrun|gmsh|triangle|off]
+#   tools/fuzz.sh [MINUTES] [plotrun|gmsh|triangle|off|vtk]
 #
 # Starts from tests/fuzz/corpus; new inputs go to build-fuzz/corpus (not kept
 # in the repository), and any input that fails is written to
 # tests/fuzz/regressions/, which the test suite replays from then on. The
-# readers of other programs' meshes (gmsh, triangle, off) have theirs in
+# readers of other programs' meshes (gmsh, triangle, off, vtk) have theirs in
 # tests/fuzz/meshes/KIND/.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

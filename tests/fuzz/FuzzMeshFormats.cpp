@@ -7,7 +7,7 @@
 // rest its .ele file.
 //
 // Built once for each kind for libFuzzer (VELMORA_FUZZ_KIND: 1 gmsh,
-// 2 Triangle, 3 OFF); the test suite replays the corpora of all of them.
+// 2 Triangle, 3 OFF, 4 VTK); the test suite replays the corpora of all of them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +59,10 @@ int FuzzMeshFile(plotdata::FileKind kind, const std::uint8_t* data, std::size_t 
             path = base + ".off";
             WriteFile(path, bytes);
             break;
+        case plotdata::FileKind::Vtk:
+            path = base + ".vtu";
+            WriteFile(path, bytes);
+            break;
         default:
             path = base + ".msh";
             WriteFile(path, bytes);
@@ -77,7 +81,11 @@ int FuzzMeshFile(plotdata::FileKind kind, const std::uint8_t* data, std::size_t 
                 if (node < 1 || static_cast<std::size_t>(node) > state.Nodes.size()) std::abort();
             }
         }
-        if (state.CircleCount != 0 || state.InputFile.IsOpen()) std::abort();
+        // Only VTK grids hold circles, each one drawn.
+        if (read != plotdata::FileKind::Vtk && state.CircleCount != 0) std::abort();
+        if (static_cast<std::size_t>(state.CircleCount) != state.Circles.size() ||
+            state.InputFile.IsOpen())
+            std::abort();
     } catch (const std::runtime_error&) {
         // the run's own failures: shown in the error box by the window
     }

@@ -18,7 +18,8 @@ TEST(MeshFuzzReplay, CorporaAndRegressions) {
         plotdata::FileKind kind;
     } kinds[] = {{"gmsh", plotdata::FileKind::Gmsh},
                  {"triangle", plotdata::FileKind::Triangle},
-                 {"off", plotdata::FileKind::Off}};
+                 {"off", plotdata::FileKind::Off},
+                 {"vtk", plotdata::FileKind::Vtk}};
     for (const auto& kind : kinds) {
         int replayed = 0;
         const std::filesystem::path dir =

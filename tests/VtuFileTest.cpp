@@ -1,0 +1,292 @@
+// VTK unstructured grids: files of VTK's own writers (made by
+// data/vtk/make.py) read as the same run as the program's own file of the
+// same circles and mesh; the program's own export opens again as the file it
+// was made from, drawn alike; and where a broken file says it is broken.
+#include "plotdata/VtuFile.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FakeHost.h"
+#include "TempFiles.h"
+#include "plotdata/MeshFormats.h"
+#include "plotdata/MeshSource.h"
+#include "plotting/FileRead.h"
+#include "plotting/PlotRun.h"
+#include "plotting/RunFile.h"
+#include "plotting/VtkFile.h"
+
+namespace {
+
+using plotdata::FileKind;
+
+const std::string Vtk = VELMORA_TEST_DATA "/vtk/";
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool Same(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// Every circle, node and triangle of `got` as in `want`, to the bit.
+void ExpectSameTables(const plotting::PlotState& got, const plotting::PlotState& want) {
+    EXPECT_EQ(got.CircleCount, want.CircleCount);
+    ASSERT_EQ(got.Circles.size(), want.Circles.size());
+    for (std::size_t i = 0; i < got.Circles.size(); ++i) {
+        const auto& a = got.Circles[i];
+        const auto& b = want.Circles[i];
+        EXPECT_TRUE(Same(a.X, b.X) && Same(a.Y, b.Y) && Same(a.R, b.R)) << "circle " << i + 1;
+    }
+    EXPECT_EQ(got.MeshBegun, want.MeshBegun);
+    ASSERT_EQ(got.Nodes.size(), want.Nodes.size());
+    for (std::size_t k = 0; k < got.Nodes.size(); ++k) {
+        EXPECT_TRUE(Same(got.Nodes[k].X, want.Nodes[k].X) && Same(got.Nodes[k].Y, want.Nodes[k].Y))
+            << "node " << k + 1;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_TRUE(got.Triangles == want.Triangles);
+}
+
+// ------------------------------------------------------ files of VTK's writers
+
+struct WrittenCase {
+    const char* file;
+    std::int64_t skipped;  // the line (one a piece)
+    bool sameNodes;        // else the triangles' corners are compared
+    bool float32;          // points rounded to floats
+};
+
+const WrittenCase kWritten[] = {
+    {"ascii.vtu", 1, true, false},
+    {"binary-32.vtu", 1, true, false},
+    {"binary-64.vtu", 1, true, false},
+    {"binary-zlib-32.vtu", 1, true, false},
+    {"binary-zlib-64.vtu", 1, true, false},
+    {"binary-big-endian-zlib.vtu", 1, true, false},
+    {"appended-32.vtu", 1, true, false},
+    {"appended-64.vtu", 1, true, false},
+    {"appended-zlib-32.vtu", 1, true, false},
+    {"appended-zlib-64.vtu", 1, true, false},
+    {"appended-base64.vtu", 1, true, false},
+    {"appended-base64-zlib.vtu", 1, true, false},
+    {"appended-big-endian.vtu", 1, true, false},
+    {"appended-int32.vtu", 1, true, false},
+    // quadratic triangles by their corners; their edges' middles are nodes
+    // of no triangle
+    {"quadratic.vtu", 1, false, false},
+    {"float32.vtu", 1, false, true},
+    // two pieces, their border nodes in both
+    {"pieces.pvtu", 2, false, false},
+};
+
+TEST(VtuFile, WrittenByVtkReadAsTheSameRun) {
+    plotting::PlotState designed;
+    plotting::ReadAsARun(Vtk + "square.ini", designed);
+    ASSERT_EQ(designed.Circles.size(), 3u);
+    ASSERT_EQ(designed.Triangles.size(), 96u);
+    for (const WrittenCase& c : kWritten) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Vtk + c.file;
+        if (!plotdata::VtuReadsCompressed() && Slurp(path).find("compressor=") != std::string::npos)
+            continue;
+        ASSERT_EQ(plotdata::KindOfFile(path), FileKind::Vtk);
+        plotdata::ForeignMesh mesh;
+        ASSERT_TRUE(plotdata::ReadForeignMesh(FileKind::Vtk, path, mesh));
+        EXPECT_EQ(mesh.SkippedElements, c.skipped);
+        plotting::PlotState run;
+        plotting::ReadAsARun(path, run);
+        const auto round = [&](double v) { return c.float32 ? double(float(v)) : v; };
+        ASSERT_EQ(run.Circles.size(), designed.Circles.size());
+        for (std::size_t i = 0; i < run.Circles.size(); ++i) {
+            const auto& a = run.Circles[i];
+            const auto& b = designed.Circles[i];
+            EXPECT_TRUE(Same(a.X, round(b.X)) && Same(a.Y, round(b.Y)) && Same(a.R, b.R))
+                << "circle " << i + 1;
+        }
+        EXPECT_EQ(run.CircleCount, 3);
+        if (c.sameNodes) {
+            ExpectSameTables(run, designed);
+            continue;
+        }
+        ASSERT_EQ(run.Triangles.size(), designed.Triangles.size());
+        for (std::size_t t = 0; t < run.Triangles.size(); ++t) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                const auto& a = run.Nodes[static_cast<std::size_t>(run.Triangles[t][k] - 1)];
+                const auto& b =
+                    designed.Nodes[static_cast<std::size_t>(designed.Triangles[t][k] - 1)];
+                EXPECT_TRUE(Same(a.X, round(b.X)) && Same(a.Y, round(b.Y)))
+                    << "triangle " << t + 1 << " corner " << k;
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// ------------------------------------------------- the program's own export
+
+std::string Shortest(double v) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// A random file of circles and a mesh of the program's own.
+std::string RandomFile(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(-3, 3), size(0.01, 0.5);
+    const int circles = 40, nodes = 30, triangles = 50;
+    std::string text = std::to_string(circles) + " circles\n";
+    for (int i = 0; i < circles; ++i)
+        text +=
+            Shortest(at(random)) + " " + Shortest(at(random)) + " " + Shortest(size(random)) + "\n";
+    text += std::to_string(nodes) + " " + std::to_string(triangles) + "\n";
+    for (int i = 0; i < nodes; ++i)
+        text += Shortest(at(random)) + " " + Shortest(at(random)) + "\n";
+    std::uniform_int_distribution<int> node(1, nodes);
+    for (int i = 0; i < triangles; ++i) {
+        text += std::to_string(node(random)) + " " + std::to_string(node(random)) + " " +
+                std::to_string(node(random)) + "\n";
+    }
+    return text;
+}
+
+// What a run draws and waits for, without the pumps, the busy pointer and
+// the count of none drawn yet of a file read whole before it is drawn.
+testing_support::Log Drawn(const std::string& path, plotting::PlotState& state) {
+    testing_support::RecordedRun run;
+    run.host.Speed = 0;
+    plotting::OpenRunFile(state, path);
+    plotting::ShowCircles(state, run.host);
+    testing_support::Log drawn;
+    for (const std::string& line : run.log) {
+        if (line != "host: pump" && line != "host: busy" && line != "host: not busy" &&
+            line != "host: count 0")
+            drawn.push_back(line);
+    }
+    return drawn;
+}
+
+TEST(VtuFile, OwnExportOpensAsTheFileItWasMadeFrom) {
+    testing_support::TempDir dir;
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"hexagonal-packing", Slurp(VELMORA_EXAMPLES "/hexagonal-packing.ini")},
+        {"two-circles", Slurp(VELMORA_EXAMPLES "/two-circles.ini")},
+        {"random", RandomFile(20270101)},
+        {"circles only", "2 circles\n0 0 1\n0.5 0.5 0.25\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.file.empty());
+        const std::string ini = dir.Write(std::string(c.name) + ".ini", c.file);
+        plotting::PlotState read;
+        plotting::ReadAsARun(ini, read);
+        std::string vtu;
+        plotting::WriteVtkFile(read,
+                               [&](const char* data, std::size_t size) { vtu.append(data, size); });
+        const std::string exported = dir.Write(std::string(c.name) + ".vtu", vtu);
+
+        plotting::PlotState fromIni, fromVtu;
+        const testing_support::Log iniDrawn = Drawn(ini, fromIni);
+        const testing_support::Log vtuDrawn = Drawn(exported, fromVtu);
+        ExpectSameTables(fromVtu, fromIni);
+        EXPECT_EQ(vtuDrawn, iniDrawn);
+    }
+}
+
+// ------------------------------------------------------------- broken files
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
+    testing_support::TempDir dir;
+    const std::string appended = Slurp(Vtk + "appended-64.vtu");
+    const std::string ascii = Slurp(Vtk + "ascii.vtu");
+    const std::string binary = Slurp(Vtk + "binary-32.vtu");
+    // The appended data begins after "_"; its arrays' offsets count from there.
+    const std::size_t data = appended.find('_', appended.find("<AppendedData")) + 1;
+    const auto atData = [&](std::size_t offset) {
+        return "Byte " + plotdata::GroupedDigits(data + offset) + ": ";
+    };
+    const auto offsetOf = [&](const std::string& name) {
+        const std::size_t at =
+            appended.find("offset=\"", appended.find("Name=\"" + name + "\"")) + 8;
+        return static_cast<std::size_t>(std::stoul(appended.substr(at)));
+    };
+    const std::size_t connectivity = offsetOf("connectivity");
+    const std::size_t types = offsetOf("types");
+    std::string badIndex = appended;
+    badIndex[data + connectivity + 8 + 8 * 4] = '\x7F';  // the 5th point index
+
+    const struct {
+        const char* name;
+        std::string file;
+        std::string message;
+        std::string where;  // its start
+    } cases[] = {
+        {"cut in the appended data", appended.substr(0, data + types + 20), "The file ends early",
+         atData(types + 8) + "the file ends inside the DataArray \"types\""},
+        {"an offset past the end",
+         Replaced(appended, "offset=\"" + std::to_string(connectivity), "offset=\"999999"),
+         "Range check error", "Line 23, column "},
+        {"a point index beyond the points", badIndex, "Range check error",
+         atData(connectivity + 8 + 8 * 4) +
+             "value 5 of the DataArray \"connectivity\" names a point"},
+        {"a count that disagrees",
+         Replaced(appended, "NumberOfPoints=\"63\"", "NumberOfPoints=\"64\""),
+         "The counts of the VTK file disagree with its data", ""},
+        {"an unknown header type",
+         Replaced(appended, "header_type=\"UInt64\"", "header_type=\"UInt16\""),
+         "Unsupported VTK file", "Line 1, column "},
+        {"not a number", Replaced(ascii, "0.2499999999994109", "0,2499999999994109"),
+         "Invalid numeric input", "Line 27, column 24: \"0,2499999999994109\" is not"},
+        {"fewer values than the counts",
+         Replaced(ascii, "NumberOfCells=\"100\"", "NumberOfCells=\"101\""),
+         "The counts of the VTK file disagree with its data", ""},
+        {"no base64",
+         Replaced(binary, "format=\"binary\" RangeMin=\"0\"",
+                  "format=\"binary\" RangeMin=\"0\">!<x"),
+         "Invalid VTK file", ""},
+        {"a tag left open", appended.substr(0, appended.find("<Cells>") + 3), "The file ends early",
+         "Line "},
+        {"a piece that is missing",
+         "<VTKFile type=\"PUnstructuredGrid\"><PUnstructuredGrid>\n"
+         "  <Piece Source=\"gone.vtu\"/></PUnstructuredGrid></VTKFile>",
+         "File not found", "Line 2, column 18: the piece \"gone.vtu\": "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("broken.vtu", c.file);
+        ASSERT_EQ(plotdata::KindOfFile(path), FileKind::Vtk);
+        plotting::PlotState state;
+        try {
+            plotting::ReadAsARun(path, state);
+            ADD_FAILURE() << "read without an error";
+        } catch (const plotdata::LocatedError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << error.Where();
+            EXPECT_TRUE(error.Where().starts_with(c.where)) << error.Where();
+            EXPECT_FALSE(error.Where().empty());
+        }
+        EXPECT_TRUE(state.Triangles.empty());
+        EXPECT_TRUE(state.Circles.empty());
+    }
+}
+
+}  // namespace
