@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QSlider>
@@ -234,25 +235,40 @@ TEST_F(FramesTest, ABrokenFileLeavesItsFramesUpToTheError) {
     EXPECT_EQ(Names(films[1].folder).size(), 2);  // after circle 2, and circle 3 at the error
 }
 
-// A mesh another program wrote is filmed as the same mesh in a file of the
-// program's own: frame for frame, byte for byte.
-TEST(FramesFolderTest, AMeshOfAnotherKindIsFilmedAsTheSameMeshOfOurOwn) {
+// A file another program wrote (or the program's own export) is filmed as
+// the same data in a file of the program's own: frame for frame, byte for
+// byte.
+TEST(FramesFolderTest, AFileOfAnotherKindIsFilmedAsTheSameDataOfOurOwn) {
     testing_support::TempDir dir;
     const QString folder = QString::fromStdString(dir.Folder());
-    const QString ours = VELMORA_TEST_DATA "/meshes/square.ini";
-    ASSERT_EQ(RunFrames({ours, "-o", folder + "/ours", "--every", "7"}).exitCode, 0);
-    const QStringList names = Names(folder + "/ours");
-    ASSERT_FALSE(names.isEmpty());
-    for (const char* other : {"square.off", "square.node", "square-41.msh", "square-22-bin.msh"}) {
-        const QString film = folder + "/" + other;
-        const Program program = RunFrames(
-            {QString(VELMORA_TEST_DATA "/meshes/") + other, "-o", film, "--every", "7"});
-        ASSERT_EQ(program.exitCode, 0) << other << ": " << program.errors.toStdString();
-        ASSERT_EQ(Names(film), names) << other;
-        for (const QString& name : names) {
-            QFile a(folder + "/ours/" + name), b(film + "/" + name);
-            ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-            EXPECT_EQ(a.readAll(), b.readAll()) << other << " " << name.toStdString();
+    const QString meshes = VELMORA_TEST_DATA "/meshes/";
+    const QString hexagonal = VELMORA_EXAMPLES "/hexagonal-packing.ini";
+    QProcess exporter;
+    exporter.start(VELMORA_PROGRAM, {"--export", hexagonal, "-o", folder + "/hexagonal.vtu"});
+    ASSERT_TRUE(exporter.waitForFinished(60000));
+    ASSERT_EQ(exporter.exitCode(), 0);
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {meshes + "square.ini",
+         {meshes + "square.off", meshes + "square.node", meshes + "square-41.msh",
+          meshes + "square-22-bin.msh"}},
+        {hexagonal, {folder + "/hexagonal.vtu"}},
+    };
+    for (const auto& [ours, others] : cases) {
+        const QString film = folder + "/" + QFileInfo(ours).fileName() + ".film";
+        ASSERT_EQ(RunFrames({ours, "-o", film, "--every", "7"}).exitCode, 0);
+        const QStringList names = Names(film);
+        ASSERT_FALSE(names.isEmpty());
+        for (const QString& other : others) {
+            SCOPED_TRACE(other.toStdString());
+            const QString otherFilm = film + "-" + QFileInfo(other).fileName();
+            const Program program = RunFrames({other, "-o", otherFilm, "--every", "7"});
+            ASSERT_EQ(program.exitCode, 0) << program.errors.toStdString();
+            ASSERT_EQ(Names(otherFilm), names);
+            for (const QString& name : names) {
+                QFile a(film + "/" + name), b(otherFilm + "/" + name);
+                ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+                EXPECT_EQ(a.readAll(), b.readAll()) << name.toStdString();
+            }
         }
     }
 }

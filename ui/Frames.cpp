@@ -107,7 +107,9 @@ public:
     void ShowDrawnCount(std::int32_t count) override {
         if (circlesView_ < 0) return;
         drawnSince_ = true;
-        if (count % CircleStep() == 0 && count != state_.CircleCount) Write(CircleView());
+        if (count > 0 && count % CircleStep() == 0 && count != state_.CircleCount) {
+            Write(CircleView());
+        }
     }
 
     void Pump() override {
