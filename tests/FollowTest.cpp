@@ -14,9 +14,11 @@
 #include <QSettings>
 #include <QSlider>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "WindowFixture.h"
+#include "platform/FileNames.h"
 #include "platform/LastingErrorBox.h"
 #include "ui/CommandLine.h"
 #include "ui/DataExport.h"
@@ -427,6 +429,121 @@ TEST_F(FollowTest, TheMenuRemembersWatchingAndTheCommandLineTurnsItOnForOneStart
     form->Watch->WatchAction()->trigger();
     EXPECT_TRUE(remembered);
     EXPECT_FALSE(QSettings().value(setting, true).toBool());
+}
+
+// Computations that start each run afresh delete their output folder and
+// make it again: the file is followed all the same, whether its folder or the
+// folder of its folder went, and written in place afterwards.
+TEST_F(FollowTest, AFolderDeletedAndMadeAgainIsFollowedStill) {
+    form->TrackBar1->setValue(0);
+    const std::filesystem::path folder = dir.path() / "run" / "out";
+    for (const auto& deleted : {folder, folder.parent_path()}) {
+        SCOPED_TRACE(deleted.filename().string());
+        std::filesystem::create_directories(folder);
+        const std::string path = Packing(3, 3, true, "run/out/result.ini");
+        Choose(path);
+        form->Watch->WatchThisStart();
+        const auto followed = [&](const QString& count) {
+            Spin(3000, [&] { return form->Edit1->text() == count && !form->Button2->isEnabled(); });
+            EXPECT_EQ(form->Edit1->text(), count);
+        };
+        std::filesystem::remove_all(deleted);
+        Spin(300);  // the watch has seen the folder go
+        std::filesystem::create_directories(folder);
+        Packing(2, 2, true, "run/out/result.ini");
+        followed("4");
+        Packing(1, 3, true, "run/out/result.ini");
+        followed("3");
+        form->Watch->WatchThisStart(false);
+    }
+    EXPECT_TRUE(boxes.empty());
+    ExpectNoRunOpen();
+}
+
+#ifndef _WIN32
+// A name that is not UTF-8, which the system's watch cannot hold, is
+// followed as any other: written in place, replaced by a rename, deleted and
+// made again.
+TEST_F(FollowTest, ANameThatIsNotUtf8IsFollowed) {
+    form->TrackBar1->setValue(0);
+    const char* name = "\xff-watched.ini";
+    const std::string path = Packing(3, 3, true, name);
+    const QString held = platform::DecodeName(path);
+    ASSERT_FALSE(platform::QtCanName(held));
+    form->ChooseFile(held);
+    ASSERT_EQ(form->Edit1->text(), "9");
+    form->Watch->WatchThisStart();
+    Spin(FileWatch::QuietTime.count() * 2);  // turned on, it has caught up
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QString count;
+    } cases[] = {
+        {"written in place", [&] { Packing(2, 2, true, name); }, "4"},
+        {"replaced by a rename",
+         [&] { std::filesystem::rename(Packing(1, 3, true, "new.ini"), path); }, "3"},
+        {"deleted and made again",
+         [&] {
+             std::filesystem::remove(path);
+             Spin(300);
+             Packing(2, 3, true, name);
+         },
+         "6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        Spin(3000, [&] { return form->Edit1->text() == c.count && !form->Button2->isEnabled(); });
+        EXPECT_EQ(form->Edit1->text(), c.count);
+    }
+    EXPECT_TRUE(boxes.empty());
+    ExpectNoRunOpen();
+}
+#endif
+
+// A watched reload draws its own run at once; F5 pressed while it still
+// reads the file ahead (to fit it) starts a run of its own, with its waits.
+TEST_F(FollowTest, OnlyTheWatchedReloadsOwnRunIsDrawnAtOnce) {
+    form->TrackBar1->setValue(0);
+    const std::string path = Packing(3, 3, true, "watched.ini");
+    Choose(path);
+    form->Zoom->SetFitNewFiles(true);
+    // Asked at once as the file is read ahead: F5 comes in that reading.
+    form->State().Reading.BetweenEvery = std::chrono::milliseconds(0);
+    form->TrackBar1->setValue(10);  // half a second a circle: 4.5 s with the waits
+
+    // Alone, at once.
+    QElapsedTimer clock;
+    clock.start();
+    form->Reload(true);  // as the watch reloads a changed file
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(form->Edit1->text(), "9");
+
+    // F5 meanwhile: its run is the one that draws, at its pace.
+    const std::uint64_t before = form->State().RunSerial;
+    bool pressedAhead = false;
+    std::optional<bool> finishing;  // the run begun, at its first circle
+    UntilDone([&] {
+        if (form->State().RunSerial == before || form->State().DrawnCount < 1 ||
+            !form->Button2->isEnabled()) {
+            return false;
+        }
+        finishing = form->Finisher->Finishing();
+        form->Button2->click();
+        return true;
+    });
+    Soon([&] {
+        pressedAhead = form->State().RunSerial == before;
+        QTest::keyClick(form.get(), Qt::Key_F5);
+    });
+    form->Reload(true);
+    EXPECT_TRUE(pressedAhead);
+    EXPECT_EQ(finishing, std::optional<bool>(false));
+    EXPECT_EQ(form->State().RunSerial, before + 1);  // the watched reload's run never began
+    EXPECT_LT(form->State().DrawnCount, 9);
+    EXPECT_TRUE(boxes.empty());
+    ExpectNoRunOpen();
+    form->Zoom->SetFitNewFiles(false);
 }
 
 TEST_F(FollowTest, AChangeDuringARunStopsItFirst) {

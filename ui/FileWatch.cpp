@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/FileNames.h"
 #include "platform/Runtime.h"
 #include "plotting/FileRead.h"
@@ -57,7 +61,12 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
     });
 
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { Changed(true); });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { Changed(false); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
+        // The folder itself deleted or renamed: its watch has gone with it,
+        // even when the file had gone before.
+        Rewatch();
+        Changed(false);
+    });
     quiet_.setSingleShot(true);
     quiet_.setInterval(QuietTime);
     quiet_.setTimerType(Qt::PreciseTimer);
@@ -69,6 +78,11 @@ FileWatch::FileWatch(QWidget* window, const plotting::PlotState& state, Window h
     retry_.setSingleShot(true);
     retry_.setInterval(5);
     connect(&retry_, &QTimer::timeout, this, [this] { ReloadWhenFree(); });
+    poll_.setInterval(PollTime);
+    connect(&poll_, &QTimer::timeout, this, [this] {
+        Rewatch();  // the folder back: watched again
+        Changed(false);
+    });
 }
 
 void FileWatch::WatchThisStart(bool on) {
@@ -106,6 +120,14 @@ FileWatch::Signature FileWatch::Now() const {
     if (platform::QtCanName(file_)) {
         now.Changed =
             QFileInfo(file_).fileTime(QFileDevice::FileMetadataChangeTime).toMSecsSinceEpoch();
+    } else {
+#ifndef _WIN32
+        // Only to the second, as every POSIX system keeps it.
+        struct stat status {};
+        if (::stat(name.c_str(), &status) == 0) {
+            now.Changed = static_cast<std::int64_t>(status.st_ctime) * 1000;
+        }
+#endif
     }
     return now;
 }
@@ -115,20 +137,31 @@ void FileWatch::Rewatch(bool anew) {
     // name: its watch starts anew at every change, on whatever the name now
     // holds. Its folder is watched all along, and tells when the name comes
     // back.
-    const bool watching = watch_->isChecked() && !file_.isEmpty() && platform::QtCanName(file_);
+    const bool following = watch_->isChecked() && !file_.isEmpty();
+    const bool watching = following && platform::QtCanName(file_);
     const QFileInfo file(file_);
     const QString folder = file.absolutePath(), name = file.absoluteFilePath();
+    // A folder deleted is let go of (where the system has not done so
+    // itself), so that the one made again is watched anew.
+    const bool folderThere = watching && QFileInfo(folder).isDir();
     for (const QString& path : watcher_.directories()) {
-        if (!watching || path != folder) watcher_.removePath(path);
+        if (!folderThere || path != folder) watcher_.removePath(path);
     }
     for (const QString& path : watcher_.files()) {
         if (!watching || path != name || anew) watcher_.removePath(path);
     }
-    if (!watching) return;
-    if (!watcher_.directories().contains(folder) && QFileInfo(folder).isDir()) {
-        watcher_.addPath(folder);
+    if (watching) {
+        if (folderThere && !watcher_.directories().contains(folder)) watcher_.addPath(folder);
+        if (!watcher_.files().contains(name) && file.isFile()) watcher_.addPath(name);
     }
-    if (!watcher_.files().contains(name) && file.isFile()) watcher_.addPath(name);
+    // A folder gone, one the system would not watch, or a name it cannot
+    // hold: the file is looked at every PollTime until the folder is watched.
+    const bool poll = following && !watcher_.directories().contains(folder);
+    if (!poll) {
+        poll_.stop();
+    } else if (!poll_.isActive()) {
+        poll_.start();
+    }
 }
 
 void FileWatch::Changed(bool fileItself) {

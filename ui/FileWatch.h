@@ -10,6 +10,12 @@
 // broken one leaves the views as they are and is shown in one error box that
 // does not wait for its answer, closed by itself when a good file comes or
 // the file is run again (a run tells its own error).
+//
+// The system's watch goes with a folder deleted (a computation that clears
+// its output folder at the start of each run), and cannot hold a name that is
+// not UTF-8: while the file's folder is not watched, or for such a name, the
+// file's state is looked at every PollTime instead, and the folder is watched
+// again once it is back.
 #pragma once
 
 #include <QFileSystemWatcher>
@@ -32,6 +38,7 @@ class FileWatch : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds QuietTime{200};
+    static constexpr std::chrono::milliseconds PollTime{500};
 
     // What the window does for the watch: whether a run (or a reading ahead
     // of one) is under way; how it is made to leave at its next pump point;
@@ -74,7 +81,8 @@ private:
     Signature Now() const;
 
     // Watches the file's folder and, if it is there, the file; `anew`: the
-    // file's watch is made again, for what the name holds now.
+    // file's watch is made again, for what the name holds now. Polls while
+    // the folder cannot be watched.
     void Rewatch(bool anew = false);
     void Changed(bool fileItself);
     void Quiet();
@@ -97,6 +105,7 @@ private:
     QTimer quiet_;
     QTimer aWhile_;
     QTimer retry_;  // a reload waiting for the run under way to unwind
+    QTimer poll_;   // while the folder is not watched
     platform::LastingErrorBox errors_;
     QString file_;
     Signature handled_;     // the file as last run or found broken

@@ -14,9 +14,8 @@ FinishDrawing::FinishDrawing(QWidget* window)
     connect(action_, &QAction::triggered, this, [this] { finishing_ = true; });
 }
 
-void FinishDrawing::RunBegins() {
-    finishing_ = next_;
-    next_ = false;
+void FinishDrawing::RunBegins(bool atOnce) {
+    finishing_ = atOnce;
     action_->setEnabled(true);
 }
 

@@ -18,16 +18,12 @@ public:
 
     // Whether the run under way is to draw on without its waits.
     bool Finishing() const { return finishing_; }
-    // The next run is drawn at once from its start (a file reloaded when it
-    // changed); Cancel takes that back when no run came of it.
-    void FinishNextRun() { next_ = true; }
-    void Cancel() { next_ = false; }
-
-    void RunBegins();
+    // `atOnce`: the run is drawn at once from its start (a file reloaded
+    // when it changed).
+    void RunBegins(bool atOnce);
     void RunEnded();
 
 private:
     QAction* action_;
     bool finishing_ = false;
-    bool next_ = false;
 };

@@ -25,11 +25,11 @@
 #include "AboutUnit.h"
 #include "ColourByAction.h"
 #include "DataExport.h"
+#include "DataHint.h"
 #include "ElementTip.h"
 #include "FileWatch.h"
 #include "FinishDrawing.h"
 #include "GoToAction.h"
-#include "DataHint.h"
 #include "OpenDialog.h"
 #include "PictureActions.h"
 #include "Render.h"
@@ -240,8 +240,8 @@ void TForm1::BuildPictureActions() {
     Numbers = new ShowNumbers(this, state_, *Zoom);
     TinyCircles = new ShowTinyCircles(this, state_, *Zoom);
     Pictures->AddMenuActions({Numbers->Action(), TinyCircles->Action()});
-    Colours = new ColourByAction(
-        this, state_, *Zoom, {Image1, Image2, Image3}, [this] { return ItemIndex(); });
+    Colours = new ColourByAction(this, state_, *Zoom, {Image1, Image2, Image3},
+                                 [this] { return ItemIndex(); });
     // A run's circles coloured meanwhile: the whole file read ahead, as for Ctrl+F.
     Colours->SetRangeReader([this](const QString& path, plotting::ColourValue value) {
         const std::uint64_t serial = state_.RunSerial;
@@ -370,11 +370,13 @@ void TForm1::Button1Click() {
     OpenAndRun(*path);
 }
 
-void TForm1::ChooseFile(const QString& path) {
+void TForm1::ChooseFile(const QString& path) { ChooseAndRun(path, false); }
+
+void TForm1::ChooseAndRun(const QString& path, bool atOnce) {
     AlignViews();
     const QString absolute = QFileInfo(path).absoluteFilePath();
     OpenDialog1->Offer(absolute);
-    OpenAndRun(absolute);
+    OpenAndRun(absolute, atOnce);
 }
 
 void TForm1::ChooseFileSoon(const QString& path) {
@@ -387,16 +389,12 @@ void TForm1::Reload(bool atOnce) {
     const QString path = Watch->File();
     if (path.isEmpty()) return;
     Zoom->KeepNextFile(true);
-    if (atOnce) Finisher->FinishNextRun();
     // Taken back when the file does not get as far as its run.
     struct Once {
         TForm1& form;
-        ~Once() {
-            form.Zoom->KeepNextFile(false);
-            form.Finisher->Cancel();
-        }
+        ~Once() { form.Zoom->KeepNextFile(false); }
     } once{*this};
-    ChooseFile(path);
+    ChooseAndRun(path, atOnce);
 }
 
 void TForm1::AlignViews() {
@@ -404,7 +402,7 @@ void TForm1::AlignViews() {
     Image3->setGeometry(Image1->geometry());
 }
 
-void TForm1::OpenAndRun(const QString& path) {
+void TForm1::OpenAndRun(const QString& path, bool atOnce) {
     Watch->Follow(path);
     plotting::OpenRunFile(state_, platform::SystemName(path));
     openedFile_ = path;
@@ -427,11 +425,10 @@ void TForm1::OpenAndRun(const QString& path) {
         // A run begun meanwhile has the file now; after a close, nobody.
         if (!fitted && state_.RunSerial == serial) plotting::CloseRunFile(state_);
     }
-    if (fitted) ShowCircles();
+    if (fitted) ShowCircles(atOnce);
 }
 
-std::function<bool()> TForm1::WhileReading(plotting::BusyWhileReading& busy,
-                                           std::uint64_t serial) {
+std::function<bool()> TForm1::WhileReading(plotting::BusyWhileReading& busy, std::uint64_t serial) {
     return [this, &busy, serial] {
         busy.Check();
         PumpNow();
@@ -496,7 +493,7 @@ void TForm1::AboutBtnClick() {
     if (About != nullptr) About->exec();
 }
 
-void TForm1::ShowCircles() {
+void TForm1::ShowCircles(bool atOnce) {
     ++runDepth_;
     struct RunGuard {
         TForm1& form;
@@ -515,7 +512,7 @@ void TForm1::ShowCircles() {
     // From here on the views hold this file's data, whatever comes of it.
     runFile_ = openedFile_;
     Hints->FileBegins();
-    Finisher->RunBegins();
+    Finisher->RunBegins(atOnce);
     Statistics->FileBegins(runFile_);
     // A run that ends, however it ends, leaves its numbers on what it drew
     // (unless the window is closing); the run's own error is the one reported.

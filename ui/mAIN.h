@@ -124,7 +124,8 @@ public:
     void Image2MouseMove(QPoint position);
     void AboutBtnClick();
 
-    void ShowCircles();
+    // `atOnce`: drawn without waits from its start.
+    void ShowCircles(bool atOnce = false);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -156,8 +157,11 @@ private:
     void BuildPictureActions();
     void AlignViews();
     void BuildWatch();
-    // Opens the input file and runs it.
-    void OpenAndRun(const QString& path);
+    // ChooseFile, the run drawn without waits when `atOnce`.
+    void ChooseAndRun(const QString& path, bool atOnce);
+    // Opens the input file and runs it. Only this file's run is drawn at
+    // once: another chosen while it is read ahead runs as it was asked.
+    void OpenAndRun(const QString& path, bool atOnce = false);
     // Asked between the parts of a file read ahead of its run: shows the
     // window busy and handles its events; false once another run has begun
     // (its serial is no longer `serial`) or the window is closing.
