@@ -435,6 +435,11 @@ TEST_F(FollowTest, TheMenuRemembersWatchingAndTheCommandLineTurnsItOnForOneStart
 // make it again: the file is followed all the same, whether its folder or the
 // folder of its folder went, and written in place afterwards.
 TEST_F(FollowTest, AFolderDeletedAndMadeAgainIsFollowedStill) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a folder the system's watch holds open cannot be deleted here (Wine refuses "
+                    "it); the poll that brings a lost folder's watch back is the same code on "
+                    "every system";
+#endif
     form->TrackBar1->setValue(0);
     const std::filesystem::path folder = dir.path() / "run" / "out";
     for (const auto& deleted : {folder, folder.parent_path()}) {
