@@ -43,6 +43,15 @@ const std::vector<KindRow>& Kinds() {
     return kinds;
 }
 
+// A table holding more than twice the memory of its rows, and over a
+// mebibyte more, gives the rest back.
+template <typename Table>
+void TrimTable(Table& table) {
+    constexpr std::size_t Spare = (std::size_t{1} << 20) / sizeof(typename Table::value_type);
+    const std::size_t spare = table.capacity() - table.size();
+    if (spare > Spare && spare > table.size()) table.shrink_to_fit();
+}
+
 std::string LowerExtension(std::string_view name) {
     const std::size_t slash = name.find_last_of("/\\");
     const std::size_t dot = name.rfind('.');
@@ -79,7 +88,12 @@ FileKind KindOfFile(const std::string& path) {
 
 bool ReadForeignMesh(FileKind kind, const std::string& path, ForeignMesh& mesh,
                      const ForeignReading& reading) {
-    mesh = {};
+    // The tables keep the memory they come with (the last mesh's, from a
+    // run): the readers size them within it when it is big enough.
+    mesh.Circles.clear();
+    mesh.Nodes.clear();
+    mesh.Triangles.clear();
+    mesh.SkippedElements = 0;
     for (const KindRow& row : Kinds()) {
         if (row.Kind != kind) continue;
         try {
@@ -88,6 +102,9 @@ bool ReadForeignMesh(FileKind kind, const std::string& path, ForeignMesh& mesh,
             mesh = {};
             return false;
         }
+        // A small mesh read after a big one does not keep all of its memory.
+        TrimTable(mesh.Nodes);
+        TrimTable(mesh.Triangles);
         return true;
     }
     throw std::logic_error("ReadForeignMesh: not a kind of another program");

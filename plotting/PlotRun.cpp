@@ -252,6 +252,15 @@ private:
     // is to end (superseded, or the window closing).
     bool ReadForeignFile() {
         s_.InputFile.CloseInput();
+        // The file's tables are read into the memory of the last mesh's, as
+        // a file of the program's own is: memory new from the system costs a
+        // page fault for every page. The views hold no mesh meanwhile.
+        s_.MeshBegun = false;
+        s_.NodeCount = 0;
+        s_.TrianglesDrawn = 0;
+        s_.TriangleIndex.Clear();
+        foreign_.Nodes = std::exchange(s_.Nodes, {});
+        foreign_.Triangles = std::exchange(s_.Triangles, {});
         std::function<bool()> between = s_.Reading.Between;
         std::optional<BusyWhileReading> busy;
         if (draws_ && !between) {

@@ -98,8 +98,9 @@ TEST_F(WindowTest, MeshOfAnotherKindBeingReadGivesWayToANewFile) {
         std::function<void()> startNewer = [&] {
             if (started) return;
             started = true;
-            // The big mesh is not read yet: the last run's one triangle is all.
-            whileReading = form->State().Triangles.size() == 1;
+            // The big mesh is not read yet: its tables, in the memory of the
+            // last run's one triangle, are the reading's until it ends.
+            whileReading = form->State().Triangles.empty() && !form->State().MeshBegun;
             Choose(VELMORA_EXAMPLES "/two-circles.ini");
         };
         Soon(startNewer, 1);
