@@ -88,20 +88,10 @@ private:
 
 class FramesTest : public WindowTest {
 protected:
-    void SetUp() override {
+    std::unique_ptr<TForm1> MakeForm() override {
         auto looked = std::make_unique<LookedAtForm>();
         window = looked.get();
-        form = std::move(looked);
-        Form1 = form.get();
-        about = std::make_unique<TAbout>(form.get());
-        About = about.get();
-        platform::SetErrorBoxPresenter(
-            [this](const QString& title, const QString& text, const QString& where) {
-                boxes.push_back({title, text, where});
-            });
-        form->resize(1200, 800);
-        form->show();
-        QCoreApplication::processEvents();
+        return looked;
     }
 
     // Runs `file` in the window, at the fastest speed, comparing what the

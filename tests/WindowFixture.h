@@ -34,8 +34,10 @@ struct ErrorBox {
 
 class WindowTest : public ::testing::Test {
 protected:
+    // The window under test; a fixture may give one of its own kind.
+    virtual std::unique_ptr<TForm1> MakeForm() { return std::make_unique<TForm1>(); }
     void SetUp() override {
-        form = std::make_unique<TForm1>();
+        form = MakeForm();
         Form1 = form.get();
         about = std::make_unique<TAbout>(form.get());
         About = about.get();
