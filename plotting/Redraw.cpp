@@ -1,7 +1,12 @@
 #include "Redraw.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
+#include <vector>
 
+#include "InParts.h"
 #include "Labels.h"
 
 namespace plotting {
@@ -79,10 +84,45 @@ plotdata::WorldBox DrawnExtent(const PlotState& state) {
         const Circle& c = state.Circles[i];
         box.Add(c.X, c.Y, c.R);
     }
-    for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
-        for (const std::int32_t node : state.Triangles[i]) {
-            const WorldNode& n = MeshNode(state, node);
-            box.Add(n.X, n.Y);
+    const plotdata::WorldBox mesh = DrawnMeshExtent(state);
+    if (!mesh.Empty()) {
+        box.Add(mesh.MinX, mesh.MinY);
+        box.Add(mesh.MaxX, mesh.MaxY);
+    }
+    return box;
+}
+
+plotdata::WorldBox DrawnMeshExtent(const PlotState& state) {
+    constexpr std::size_t LeastAPart = std::size_t{1} << 16;
+    const std::size_t count = state.TrianglesDrawn;
+    const unsigned parts = PartsFor(count, 0, LeastAPart);
+    std::vector<plotdata::WorldBox> boxes(parts);
+    InParts(count, parts, [&](unsigned part, std::size_t first, std::size_t end) {
+        // Finite corners alone, as Add keeps them: a box of plain minima and
+        // maxima, far cheaper than Add for every corner.
+        constexpr double Big = std::numeric_limits<double>::max();
+        double minX = Big, minY = Big;
+        double maxX = -Big, maxY = -Big;
+        bool any = false;
+        for (std::size_t i = first; i < end; ++i) {
+            for (const std::int32_t node : state.Triangles[i]) {
+                const WorldNode& n = MeshNode(state, node);
+                if (!std::isfinite(n.X) || !std::isfinite(n.Y)) continue;
+                any = true;
+                minX = std::min(minX, n.X), maxX = std::max(maxX, n.X);
+                minY = std::min(minY, n.Y), maxY = std::max(maxY, n.Y);
+            }
+        }
+        if (any) {
+            boxes[part].Add(minX, minY);
+            boxes[part].Add(maxX, maxY);
+        }
+    });
+    plotdata::WorldBox box;
+    for (const plotdata::WorldBox& b : boxes) {
+        if (!b.Empty()) {
+            box.Add(b.MinX, b.MinY);
+            box.Add(b.MaxX, b.MaxY);
         }
     }
     return box;

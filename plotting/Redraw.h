@@ -25,5 +25,7 @@ bool DrawShapesAgain(const PlotState& state, int view, Canvas& canvas,
 // What the latest run has drawn so far: its circles with their rims, their
 // centres, and the nodes of the triangles drawn.
 plotdata::WorldBox DrawnExtent(const PlotState& state);
+// The nodes of the triangles drawn alone, found on every core for a big mesh.
+plotdata::WorldBox DrawnMeshExtent(const PlotState& state);
 
 }  // namespace plotting

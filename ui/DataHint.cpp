@@ -20,15 +20,7 @@ constexpr qint64 CostFactor = 50;
 // nodes of the triangles drawn.
 plotdata::WorldBox ViewExtent(const plotting::PlotState& state, int view) {
     plotdata::WorldBox box;
-    if (view == 2) {
-        for (std::size_t i = 0; i < state.TrianglesDrawn; ++i) {
-            for (const std::int32_t node : state.Triangles[i]) {
-                const plotting::WorldNode& n = plotting::MeshNode(state, node);
-                box.Add(n.X, n.Y);
-            }
-        }
-        return box;
-    }
+    if (view == 2) return plotting::DrawnMeshExtent(state);
     for (std::size_t i = 0; i < state.Circles.size(); ++i) {
         const plotting::Circle& c = state.Circles[i];
         if (view == 1 || std::fabs(c.R) > 0) box.Add(c.X, c.Y, view == 0 ? c.R : 0);
