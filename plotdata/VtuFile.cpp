@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <zlib.h>
 #endif
 
+#include "MeshParts.h"
 #include "MeshSource.h"
 
 namespace plotdata {
@@ -42,6 +44,8 @@ struct Document {
     MeshSource* Source = nullptr;  // for Pace
     const SystemFile* File = nullptr;
     std::uint64_t FileSize = 0;
+    // Every piece read on the workers, or NotAsExpected (for tests).
+    bool InPartsOnly = false;
 
     // `size` bytes of the file from `offset` on, which it holds.
     void ReadAt(std::uint64_t offset, char* out, std::size_t size) const {
@@ -480,14 +484,16 @@ public:
 
 private:
     // The bytes of values first .. first + n - 1.
+    // Raw values are read into a buffer of the calling thread's, valid until
+    // its next call, so that parts of one array may be read at once.
     const unsigned char* At(std::size_t first, std::size_t n) const {
         if (Data != nullptr) return Data + first * Size;
-        scratch_.resize(n * Size);
+        thread_local std::vector<unsigned char> scratch;
+        scratch.resize(n * Size);
         Doc->ReadAt(RawAt + static_cast<std::uint64_t>(first) * Size,
-                    reinterpret_cast<char*>(scratch_.data()), scratch_.size());
-        return scratch_.data();
+                    reinterpret_cast<char*>(scratch.data()), scratch.size());
+        return scratch.data();
     }
-    mutable std::vector<unsigned char> scratch_;
 
     template <typename T>
     bool All(const unsigned char* p, std::size_t n, std::int64_t* out) const {
@@ -860,8 +866,167 @@ const Element* ArrayNamed(const Element* parent, std::string_view name) {
     return nullptr;
 }
 
+// The arrays of a piece's cells, read where they lie.
+struct CellArrays {
+    const Element* Connectivity = nullptr;
+    Values Offsets, Types;
+};
+
+// A big piece read on every core, as far as it holds what VTK's writers
+// mostly write: cells with valid offsets and points, and no circles. The
+// outcome is that of the reading in order below, which reads the piece
+// instead when this gives up (false) or fails anywhere, and says what is
+// wrong. Throws ReadingStopped when Between said stop.
+bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
+                  std::size_t cells, const Values& xyz, const CellArrays& arrays,
+                  const Element* radiusArray, ForeignMesh& mesh, const ForeignReading& reading) {
+    // The radii are read (and so checked) as the reading in order reads them;
+    // with them, a vertex cell is a circle, which this leaves to that reading.
+    const bool haveRadius = radiusArray != nullptr && points > 0;
+    if (haveRadius) ReadArray(doc, layout, *radiusArray, points, 1);
+    constexpr std::size_t ItemsAJob = std::size_t{1} << 15;
+    const auto jobs = [](std::size_t n) { return (n + ItemsAJob - 1) / ItemsAJob; };
+    const Values& offsets = arrays.Offsets;
+    const Values& types = arrays.Types;
+    std::int64_t corners = 0;
+    if (cells > 0 && (!offsets.Integer(cells - 1, corners) || corners < 0 ||
+                      static_cast<std::uint64_t>(corners) > doc.FileSize)) {
+        return false;
+    }
+
+    // Each value of `values` from `first` on, `n` of them, a chunk at a time,
+    // with the value before them (0 before the first).
+    const auto integers = [](const Values& values, std::size_t first, std::size_t n,
+                             std::vector<std::int64_t>& out) {
+        out.resize(n + 1);
+        std::size_t bad = 0;
+        out[0] = 0;
+        if (first > 0 && !values.Integer(first - 1, out[0])) return false;
+        for (std::size_t done = 0; done < n; done += Chunk) {
+            const std::size_t count = std::min(Chunk, n - done);
+            if (!values.Integers(first + done, count, out.data() + 1 + done, bad)) return false;
+        }
+        return true;
+    };
+    // The cells of a job: how many are triangles, and whether one is
+    // anything the reading in order reads otherwise (a circle, a bad count).
+    struct Cells {
+        std::size_t Triangles = 0;
+        std::int64_t Skipped = 0;
+        bool AsExpected = true;
+    };
+    const std::size_t base = mesh.Nodes.size(), trianglesBefore = mesh.Triangles.size();
+    const std::size_t cellJobs = jobs(cells), pointJobs = jobs(points);
+    std::vector<Cells> counted(cellJobs);
+    mesh.Nodes.resize(base + points);
+    const auto wanted = [](std::int64_t type) -> std::int64_t {
+        return type == Triangle ? 3 : type == QuadraticTriangle ? 6 : 0;
+    };
+    const auto isTriangle = [](std::int64_t type) {
+        return type == Triangle || type == QuadraticTriangle || type == LagrangeTriangle;
+    };
+    // First the points, and the cells counted with their offsets checked.
+    RunJobs(
+        cellJobs + pointJobs,
+        [&](std::size_t job) {
+            thread_local std::vector<std::int64_t> ends, kinds;
+            thread_local std::vector<double> coordinates;
+            if (job >= cellJobs) {
+                const std::size_t first = (job - cellJobs) * ItemsAJob;
+                const std::size_t n = std::min(ItemsAJob, points - first);
+                coordinates.resize(3 * n);
+                xyz.Reals(3 * first, 3 * n, coordinates.data());
+                WorldPoint* out = mesh.Nodes.data() + base + first;
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = {coordinates[3 * i], coordinates[3 * i + 1]};
+                return;
+            }
+            Cells& c = counted[job];
+            const std::size_t first = job * ItemsAJob;
+            const std::size_t n = std::min(ItemsAJob, cells - first);
+            if (!integers(offsets, first, n, ends) || !integers(types, first, n, kinds)) {
+                c.AsExpected = false;
+                return;
+            }
+            for (std::size_t i = 0; i < n; ++i) {
+                const std::int64_t end = ends[i + 1], size = end - ends[i];
+                const std::int64_t type = kinds[i + 1];
+                if (size < 0 || end > corners) {
+                    c.AsExpected = false;
+                } else if (isTriangle(type)) {
+                    if ((wanted(type) != 0 && size != wanted(type)) || size < 3)
+                        c.AsExpected = false;
+                    ++c.Triangles;
+                } else if (type == Vertex && haveRadius && size == 1) {
+                    c.AsExpected = false;  // a circle
+                } else {
+                    ++c.Skipped;
+                }
+            }
+        },
+        reading);
+    std::vector<std::size_t> firstRow(cellJobs + 1, trianglesBefore);
+    std::int64_t skipped = 0;
+    for (std::size_t j = 0; j < cellJobs; ++j) {
+        if (!counted[j].AsExpected) return false;
+        firstRow[j + 1] = firstRow[j] + counted[j].Triangles;
+        skipped += counted[j].Skipped;
+    }
+    if (cells == 0) {
+        mesh.SkippedElements += skipped;
+        return true;
+    }
+
+    const Values connectivity = ReadArray(doc, layout, *arrays.Connectivity,
+                                          static_cast<std::size_t>(corners), 1);
+    mesh.Triangles.resize(firstRow[cellJobs]);
+    const auto number = static_cast<std::int64_t>(base + 1);
+    std::atomic<bool> asExpected{true};
+    // Then the triangles, their corners checked and numbered as nodes.
+    RunJobs(
+        cellJobs,
+        [&](std::size_t job) {
+            thread_local std::vector<std::int64_t> ends, kinds, corner;
+            const std::size_t first = job * ItemsAJob;
+            const std::size_t n = std::min(ItemsAJob, cells - first);
+            std::size_t bad = 0;
+            if (!integers(offsets, first, n, ends) || !integers(types, first, n, kinds)) {
+                asExpected = false;
+                return;
+            }
+            const auto from = static_cast<std::size_t>(ends[0]);
+            corner.resize(static_cast<std::size_t>(ends[n]) - from);
+            for (std::size_t done = 0; done < corner.size(); done += Chunk) {
+                const std::size_t count = std::min(Chunk, corner.size() - done);
+                if (!connectivity.Integers(from + done, count, corner.data() + done, bad)) {
+                    asExpected = false;
+                    return;
+                }
+            }
+            for (const std::int64_t q : corner) {
+                if (q < 0 || static_cast<std::uint64_t>(q) >= points) {
+                    asExpected = false;
+                    return;
+                }
+            }
+            NodeNumbers* row = mesh.Triangles.data() + firstRow[job];
+            for (std::size_t i = 0; i < n; ++i) {
+                if (!isTriangle(kinds[i + 1])) continue;
+                const std::int64_t* at = corner.data() + (static_cast<std::size_t>(ends[i]) - from);
+                *row++ = {static_cast<std::int32_t>(number + at[0]),
+                          static_cast<std::int32_t>(number + at[1]),
+                          static_cast<std::int32_t>(number + at[2])};
+            }
+        },
+        reading);
+    if (!asExpected) return false;
+    mesh.SkippedElements += skipped;
+    return true;
+}
+
 // Adds one piece's points, triangles and circles to `mesh`.
-void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, ForeignMesh& mesh) {
+void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, ForeignMesh& mesh,
+               const ForeignReading& reading) {
     const std::int64_t points = CountAttribute(doc, piece, "NumberOfPoints");
     const std::int64_t cells = CountAttribute(doc, piece, "NumberOfCells");
     // Each value takes at least a byte of the file (ASCII at least two).
@@ -896,6 +1061,32 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
         }
         offsets = ReadArray(doc, layout, *o, static_cast<std::size_t>(cells), 1);
         types = ReadArray(doc, layout, *t, static_cast<std::size_t>(cells), 1);
+    }
+    const Element* radiusArray = ArrayNamed(piece.Child("PointData"), "radius");
+    if (doc.FileSize >= reading.InPartsFrom || doc.InPartsOnly) {
+        const std::size_t nodesBefore = mesh.Nodes.size(), trianglesBefore = mesh.Triangles.size();
+        const std::int64_t skippedBefore = mesh.SkippedElements;
+        CellArrays arrays{cells > 0 ? ArrayNamed(cellsElement, "connectivity") : nullptr,
+                          std::move(offsets), std::move(types)};
+        try {
+            if (PieceInParts(doc, layout, static_cast<std::size_t>(points),
+                             static_cast<std::size_t>(cells), xyz, arrays, radiusArray, mesh,
+                             reading)) {
+                return;
+            }
+        } catch (const ReadingStopped&) {
+            throw;
+        } catch (...) {
+            // read in order below, which tells what is wrong
+        }
+        if (doc.InPartsOnly) throw NotAsExpected{};
+        mesh.Nodes.resize(nodesBefore);
+        mesh.Triangles.resize(trianglesBefore);
+        mesh.SkippedElements = skippedBefore;
+        offsets = std::move(arrays.Offsets);
+        types = std::move(arrays.Types);
+    }
+    if (cells > 0) {
         std::int64_t last = 0;
         std::array<std::int64_t, Chunk> ends;
         for (std::size_t first = 0; first < offsets.Count; first += Chunk) {
@@ -915,9 +1106,9 @@ void ReadPiece(const Document& doc, const Layout& layout, const Element& piece, 
             if (doc.Source != nullptr) doc.Source->Pace();
         }
         corners = last;
-        connectivity = ReadArray(doc, layout, *c, static_cast<std::size_t>(corners), 1);
+        connectivity = ReadArray(doc, layout, *ArrayNamed(cellsElement, "connectivity"),
+                                 static_cast<std::size_t>(corners), 1);
     }
-    const Element* radiusArray = ArrayNamed(piece.Child("PointData"), "radius");
     Values radius;
     bool haveRadius = false;
     if (radiusArray != nullptr && points > 0) {
@@ -1090,7 +1281,7 @@ std::string NameOf(const std::string& path) {
 }
 
 void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading,
-              bool piece);
+              bool piece, bool inPartsOnly);
 
 void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& reading, bool piece) {
     XmlReader xml(doc);
@@ -1103,7 +1294,7 @@ void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& readin
         const Element* grid = root.Child("UnstructuredGrid");
         if (grid == nullptr) doc.Fail(Invalid, root.At, "the file holds no <UnstructuredGrid>");
         for (const Element& e : grid->Children) {
-            if (e.Name == "Piece") ReadPiece(doc, layout, e, mesh);
+            if (e.Name == "Piece") ReadPiece(doc, layout, e, mesh, reading);
         }
         return;
     }
@@ -1121,7 +1312,7 @@ void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& readin
                                   (s.size() > 2 && s[1] == ':' && (s[2] == '/' || s[2] == '\\'));
             const std::string piecePath = absolute ? s : folder + s;
             try {
-                ReadFile(piecePath, mesh, reading, true);
+                ReadFile(piecePath, mesh, reading, true, doc.InPartsOnly);
             } catch (LocatedError& error) {
                 // The piece's own place, with its name first.
                 if (error.Where().starts_with("File: ")) {
@@ -1177,7 +1368,7 @@ void ReadText(Document& doc) {
 }
 
 void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading,
-              bool piece) {
+              bool piece, bool inPartsOnly) {
     MeshSource source(path, reading.Between);  // with the failures of opening a file
     SystemFile file;
     if (const FileStatus opened = SystemFile::Open(path, file); !opened.Done()) {
@@ -1190,6 +1381,7 @@ void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& 
     doc.Source = &source;
     doc.File = &file;
     doc.FileSize = file.Size();
+    doc.InPartsOnly = inPartsOnly;
     ReadText(doc);
     source.Pace();
     ReadDocument(doc, mesh, reading, piece);
@@ -1206,7 +1398,16 @@ bool LooksLikeVtu(std::string_view head) {
 }
 
 void ReadVtu(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
-    ReadFile(path, mesh, reading, false);
+    ReadFile(path, mesh, reading, false, false);
+}
+
+bool ReadVtuInParts(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading) {
+    try {
+        ReadFile(path, mesh, reading, false, true);
+    } catch (const NotAsExpected&) {
+        return false;
+    }
+    return true;
 }
 
 bool VtuReadsCompressed() {

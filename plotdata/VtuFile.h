@@ -23,6 +23,12 @@ bool LooksLikeVtu(std::string_view head);
 
 void ReadVtu(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
 
+// A big file's pieces are read on every core where they hold triangles and
+// other cells but no circles; anything else, or a fault, is left to the
+// reading in order, which says what is wrong. This reads every piece on the
+// workers, whatever its size, and is false where a piece is left (for tests).
+bool ReadVtuInParts(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading);
+
 // Whether this build reads zlib-compressed data.
 bool VtuReadsCompressed();
 

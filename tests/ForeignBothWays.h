@@ -2,6 +2,7 @@
 // comparing the two.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -39,6 +40,14 @@ inline std::string Difference(const Outcome& a, const Outcome& b) {
     if (a.Mesh.SkippedElements != b.Mesh.SkippedElements) return "skipped elements";
     if (a.Mesh.Nodes.size() != b.Mesh.Nodes.size()) return "node count";
     if (a.Mesh.Triangles.size() != b.Mesh.Triangles.size()) return "triangle count";
+    if (a.Mesh.Circles.size() != b.Mesh.Circles.size()) return "circle count";
+    for (std::size_t i = 0; i < a.Mesh.Circles.size(); ++i) {
+        const auto bits = [](const plotdata::WorldCircle& c) {
+            return std::array{std::bit_cast<std::uint64_t>(c.X), std::bit_cast<std::uint64_t>(c.Y),
+                              std::bit_cast<std::uint64_t>(c.R)};
+        };
+        if (bits(a.Mesh.Circles[i]) != bits(b.Mesh.Circles[i])) return "circle " + std::to_string(i + 1);
+    }
     for (std::size_t k = 0; k < a.Mesh.Nodes.size(); ++k) {
         if (std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].X) !=
                 std::bit_cast<std::uint64_t>(b.Mesh.Nodes[k].X) ||

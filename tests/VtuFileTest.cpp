@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FakeHost.h"
+#include "ForeignBothWays.h"
 #include "TempFiles.h"
 #include "plotdata/MeshFormats.h"
 #include "plotdata/MeshSource.h"
@@ -215,8 +216,14 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
-    testing_support::TempDir dir;
+struct BrokenCase {
+    const char* name;
+    std::string file;
+    std::string message;
+    std::string where;  // its start
+};
+
+std::vector<BrokenCase> BrokenCases() {
     const std::string appended = Slurp(Vtk + "appended-64.vtu");
     const std::string ascii = Slurp(Vtk + "ascii.vtu");
     const std::string binary = Slurp(Vtk + "binary-32.vtu");
@@ -235,12 +242,7 @@ TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
     std::string badIndex = appended;
     badIndex[data + connectivity + 8 + 8 * 4] = '\x7F';  // the 5th point index
 
-    const struct {
-        const char* name;
-        std::string file;
-        std::string message;
-        std::string where;  // its start
-    } cases[] = {
+    return {
         {"cut in the appended data", appended.substr(0, data + types + 20), "The file ends early",
          atData(types + 8) + "the file ends inside the DataArray \"types\""},
         {"an offset past the end",
@@ -271,7 +273,11 @@ TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
          "  <Piece Source=\"gone.vtu\"/></PUnstructuredGrid></VTKFile>",
          "File not found", "Line 2, column 18: the piece \"gone.vtu\": "},
     };
-    for (const auto& c : cases) {
+}
+
+TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
+    testing_support::TempDir dir;
+    for (const BrokenCase& c : BrokenCases()) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.Write("broken.vtu", c.file);
         ASSERT_EQ(plotdata::KindOfFile(path), FileKind::Vtk);
@@ -286,6 +292,56 @@ TEST(VtuFile, BrokenFilesSayWhereTheyAreBroken) {
         }
         EXPECT_TRUE(state.Triangles.empty());
         EXPECT_TRUE(state.Circles.empty());
+    }
+}
+
+// Read on several threads, every file gives what it gives read in order:
+// VTK's own (with their circles, which are left to the reading in order, and
+// without, their radii renamed), the program's own export, each broken one,
+// and appended data cut at every 97th byte.
+TEST(VtuFile, BigFilesReadOnEveryCoreAsInOrder) {
+    testing_support::TempDir dir;
+    std::vector<std::string> files;
+    for (const WrittenCase& c : kWritten) {
+        const std::string file = Slurp(Vtk + c.file);
+        const bool readable =
+            plotdata::VtuReadsCompressed() || file.find("compressor=") == std::string::npos;
+        files.push_back(Vtk + c.file);
+        if (std::string(c.file).ends_with(".pvtu")) continue;
+        // The same length: the appended offsets stay as they are.
+        const std::string noCircles = dir.Write(std::string("no-circles-") + c.file,
+                                                Replaced(file, "Name=\"radius\"", "Name=\"radiuz\""));
+        files.push_back(noCircles);
+        if (!readable) continue;
+        plotdata::ForeignMesh mesh;
+        EXPECT_TRUE(plotdata::ReadVtuInParts(noCircles, mesh, {})) << c.file;
+        EXPECT_EQ(mesh.Triangles.size(), 96u) << c.file;
+        EXPECT_FALSE(plotdata::ReadVtuInParts(Vtk + c.file, mesh, {})) << c.file;  // circles
+    }
+    {
+        plotting::PlotState mesh;
+        plotting::ReadAsARun(Vtk + "square.ini", mesh);
+        mesh.Circles.clear();
+        mesh.CircleCount = 0;
+        std::string vtu;
+        plotting::WriteVtkFile(mesh,
+                               [&](const char* data, std::size_t size) { vtu.append(data, size); });
+        files.push_back(dir.Write("own.vtu", vtu));
+        plotdata::ForeignMesh read;
+        EXPECT_TRUE(plotdata::ReadVtuInParts(files.back(), read, {}));
+        EXPECT_EQ(read.Triangles.size(), 96u);
+        for (std::size_t cut = 0; cut < vtu.size(); cut += 97)
+            files.push_back(dir.Write("cut-" + std::to_string(cut) + ".vtu", vtu.substr(0, cut)));
+    }
+    for (const BrokenCase& c : BrokenCases()) {
+        files.push_back(dir.Write(std::string("broken-") + std::to_string(files.size()) + ".vtu",
+                                  c.file));
+    }
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const auto inOrder = foreignboth::Read(FileKind::Vtk, path, false);
+        EXPECT_EQ(foreignboth::Difference(inOrder, foreignboth::Read(FileKind::Vtk, path, true)),
+                  "");
     }
 }
 
