@@ -48,7 +48,7 @@ class InParts {
 public:
     // The file in memory (text), or open, to be read where needed (binary).
     InParts(const WholeFile& file, ForeignMesh& mesh, const ForeignReading& reading)
-        : text_(file.Text()), size_(file.Size), mesh_(mesh), reading_(reading) {}
+        : whole_(&file), text_(file.Text()), size_(file.Size), mesh_(mesh), reading_(reading) {}
     InParts(const SystemFile& file, ForeignMesh& mesh, const ForeignReading& reading)
         : file_(&file),
           size_(static_cast<std::size_t>(file.Size())),
@@ -81,7 +81,7 @@ public:
             ReadBinary(at);
         } else {
             Require(file_ == nullptr);  // text is read whole
-            lines_.emplace(text_, reading_);
+            lines_.emplace(*whole_);
             ReadText(LineAfter(at));
         }
         RunJobs(
@@ -601,6 +601,7 @@ private:
         return records.data();
     }
 
+    const WholeFile* whole_ = nullptr;
     std::string_view text_;
     const SystemFile* file_ = nullptr;
     std::size_t size_ = 0;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -16,8 +18,32 @@ namespace plotdata {
 
 namespace {
 
-constexpr std::size_t ReadBytes = std::size_t{4} << 20;  // a job's part of a file
-constexpr std::size_t ScanBytes = std::size_t{1} << 20;  // a job's part of a text
+// A job's part of a file read whole, and a part of its line index.
+constexpr std::size_t ScanBytes = std::size_t{1} << 20;
+
+// The line feeds in `size` bytes, eight at a time: a byte of `w ^ Feeds` is
+// zero where a line feed was, and each such byte leaves its top bit set in
+// `~t` (with no carry between bytes); those bits are summed bytewise, 255
+// words at most before a byte could overflow.
+std::size_t CountFeeds(const char* bytes, std::size_t size) {
+    constexpr std::uint64_t Low = 0x7f7f7f7f7f7f7f7f, Feeds = 0x0a0a0a0a0a0a0a0a;
+    constexpr std::uint64_t EvenBytes = 0x00ff00ff00ff00ff, Lanes = 0x0001000100010001;
+    std::size_t count = 0, i = 0;
+    while (i + 8 <= size) {
+        std::uint64_t sums = 0;
+        for (int k = 0; k < 255 && i + 8 <= size; ++k, i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes + i, 8);
+            w ^= Feeds;
+            const std::uint64_t t = ((w & Low) + Low) | w | Low;
+            sums += ~t >> 7;
+        }
+        const std::uint64_t pairs = (sums & EvenBytes) + ((sums >> 8) & EvenBytes);
+        count += static_cast<std::size_t>((pairs * Lanes) >> 48);
+    }
+    for (; i < size; ++i) count += bytes[i] == '\n' ? 1 : 0;
+    return count;
+}
 
 }  // namespace
 
@@ -84,43 +110,39 @@ bool ReadWholeFile(const std::string& path, WholeFile& whole, const ForeignReadi
         throw error;
     }
     whole.Size = static_cast<std::size_t>(file.Size());
-    whole.Bytes.reset(new char[std::max<std::size_t>(whole.Size, 1)]);
-    AdviseLargeTable(whole.Bytes.get(), whole.Size);
+    // Not given large pages: the system may have to gather free memory for
+    // them first, which costs more than a file read once saves with them.
+    whole.Bytes = KeptMemory(whole.Size);
+    whole.Feeds.assign((whole.Size + ScanBytes - 1) / ScanBytes, 0);
     std::atomic<bool> complete{true};
-    RunJobs((whole.Size + ReadBytes - 1) / ReadBytes,
+    RunJobs(whole.Feeds.size(),
             [&](std::size_t i) {
-                const std::size_t begin = i * ReadBytes;
-                const std::size_t end = std::min(whole.Size, begin + ReadBytes);
+                const std::size_t begin = i * ScanBytes;
+                const std::size_t end = std::min(whole.Size, begin + ScanBytes);
                 for (std::size_t at = begin; at < end;) {
                     std::size_t n = 0;
-                    if (!file.ReadAt(at, whole.Bytes.get() + at, end - at, n).Done() || n == 0) {
+                    if (!file.ReadAt(at, whole.Bytes.Data() + at, end - at, n).Done() || n == 0) {
                         complete = false;
                         return;
                     }
                     at += n;
                 }
+                // Counted while the bytes are still in the core's cache.
+                whole.Feeds[i] = CountFeeds(whole.Bytes.Data() + begin, end - begin);
             },
             reading);
     return complete;
 }
 
-LineIndex::LineIndex(std::string_view text, const ForeignReading& reading) : text_(text) {
+LineIndex::LineIndex(const WholeFile& file) : text_(file.Text()) {
     static std::atomic<std::uint64_t> made{0};
     id_ = ++made;
-    const std::size_t parts = (text.size() + ScanBytes - 1) / ScanBytes;
+    const std::size_t parts = file.Feeds.size();
     before_.assign(parts + 1, 0);
-    RunJobs(
-        parts,
-        [&](std::size_t i) {
-            const std::string_view part =
-                text.substr(i * ScanBytes, std::min(ScanBytes, text.size() - i * ScanBytes));
-            before_[i + 1] = static_cast<std::size_t>(std::count(part.begin(), part.end(), '\n'));
-        },
-        reading);
-    for (std::size_t i = 0; i < parts; ++i) before_[i + 1] += before_[i];
+    for (std::size_t i = 0; i < parts; ++i) before_[i + 1] = before_[i] + file.Feeds[i];
     // The text after the last line feed is a line of its own, if it holds anything.
     const std::size_t feeds = before_[parts];
-    count_ = feeds + (!text.empty() && text.back() != '\n' ? 1 : 0);
+    count_ = feeds + (!text_.empty() && text_.back() != '\n' ? 1 : 0);
 }
 
 std::size_t LineIndex::StartOf(std::size_t i) const {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KeptMemory.h"
 #include "MeshFormats.h"
 
 namespace plotdata {
@@ -27,23 +28,25 @@ namespace plotdata {
 void RunJobs(std::size_t count, const std::function<void(std::size_t)>& job,
              const ForeignReading& reading);
 
-// A whole file in memory, without a terminating byte.
+// A whole file in memory, without a terminating byte, and the line feeds in
+// each of its parts of LineIndex, counted as they were read.
 struct WholeFile {
-    std::unique_ptr<char[]> Bytes;
+    KeptMemory Bytes;
     std::size_t Size = 0;
-    std::string_view Text() const { return {Bytes.get(), Size}; }
+    std::vector<std::size_t> Feeds;
+    std::string_view Text() const { return {Bytes.Data(), Size}; }
 };
 // Read on the workers; false when the file cannot be read whole as it was
 // opened (it changed meanwhile). Fails to open as the designed reader does.
 bool ReadWholeFile(const std::string& path, WholeFile& file, const ForeignReading& reading);
 
-// The lines of a text, counted on the workers a part at a time: a line is
+// The lines of a file read whole, from the line feeds counted as it was: a line is
 // found from the count of line feeds before its part, or, asked for the line
 // after the one a thread asked for last, from where that one ended, so that
 // reading lines one after another costs no more than finding their ends.
 class LineIndex {
 public:
-    LineIndex(std::string_view text, const ForeignReading& reading);
+    explicit LineIndex(const WholeFile& file);
     std::size_t Count() const { return count_; }
     // Line i (from 0), without its line feed and a carriage return before it.
     std::string_view Line(std::size_t i) const;

@@ -211,4 +211,16 @@ void AdviseLargeTable([[maybe_unused]] void* data, [[maybe_unused]] std::size_t 
 #endif
 }
 
+bool LendToSystem([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_FREE)
+    const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (begin + bytes) & ~(page - 1);
+    return to <= from || ::madvise(reinterpret_cast<void*>(from), to - from, MADV_FREE) == 0;
+#else
+    return false;
+#endif
+}
+
 }  // namespace plotdata

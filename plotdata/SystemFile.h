@@ -59,4 +59,9 @@ private:
 // a fraction of the time. Only a hint; the memory stays as it was.
 void AdviseLargeTable(void* data, std::size_t bytes);
 
+// Lends the pages of memory kept for later to the system, which may take
+// them when it runs short (their contents then read as zeros): Linux's
+// MADV_FREE. False where the system takes no such loan.
+bool LendToSystem(void* data, std::size_t bytes);
+
 }  // namespace plotdata

@@ -150,7 +150,7 @@ bool RecordsInParts(const std::string& path, const ForeignReading& reading, Head
                     Parse parse, Size size, Place place) {
     WholeFile file;
     if (!ReadWholeFile(path, file, reading)) return false;
-    const LineIndex lines(file.Text(), reading);
+    const LineIndex lines(file);
     std::size_t i = 0;
     while (i < lines.Count() && !HasContent(Uncommented(lines.Line(i)))) ++i;
     if (i == lines.Count()) return false;
