@@ -2,9 +2,12 @@
 // and the pixels of the views (origin top left, y downwards).
 #pragma once
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -97,6 +100,24 @@ struct WorldBox {
     double MinX = 1, MinY = 1, MaxX = -1, MaxY = -1;
     bool Empty() const { return MinX > MaxX || MinY > MaxY; }
     void Add(double x, double y, double halfSize = 0);
+    // Points alone (anything with X and Y), as Add takes them one by one but
+    // far quicker: plain minima and maxima of the finite ones.
+    template <typename Point>
+    void AddPoints(const Point* points, std::size_t count) {
+        constexpr double Big = std::numeric_limits<double>::max();
+        double minX = Big, minY = Big, maxX = -Big, maxY = -Big;
+        bool any = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = points[i].X, y = points[i].Y;
+            if (!std::isfinite(x) || !std::isfinite(y)) continue;
+            any = true;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+        if (!any) return;
+        Add(minX, minY);
+        Add(maxX, maxY);
+    }
 };
 
 // The mapping of all three views: a scale (view pixels a world unit) and the

@@ -82,7 +82,7 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
             // What could be read counts, as below.
         }
         for (const plotdata::WorldCircle& c : mesh.Circles) box.Add(c.X, c.Y, c.R);
-        for (const plotdata::WorldPoint& node : mesh.Nodes) box.Add(node.X, node.Y);
+        box.AddPoints(mesh.Nodes.data(), mesh.Nodes.size());
         return box;
     }
     try {
@@ -108,7 +108,7 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
         plotdata::TableReader nodes(reader.ReleaseFile(), reading);
         const auto outcome =
             nodes.ReadNodes(n, at, [&](const plotdata::WorldPoint* rows, std::size_t rowCount) {
-                for (std::size_t k = 0; k < rowCount; ++k) box.Add(rows[k].X, rows[k].Y);
+                box.AddPoints(rows, rowCount);
             });
         if (outcome == plotdata::TableReader::Outcome::Stopped) return std::nullopt;
     } catch (const std::exception&) {
