@@ -914,6 +914,7 @@ bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
         std::size_t Triangles = 0;
         std::int64_t Skipped = 0;
         bool AsExpected = true;
+        bool operator==(const Cells&) const = default;
     };
     const std::size_t base = mesh.Nodes.size(), trianglesBefore = mesh.Triangles.size();
     const std::size_t cellJobs = jobs(cells), pointJobs = jobs(points);
@@ -924,6 +925,30 @@ bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
     };
     const auto isTriangle = [](std::int64_t type) {
         return type == Triangle || type == QuadraticTriangle || type == LagrangeTriangle;
+    };
+    // `n` cells from their ends (the one before them first) and types (after
+    // a value of no use): each ends where the one before it ends or after it,
+    // within the corners, and each triangle has the corners of its type.
+    const auto countCells = [&](const std::vector<std::int64_t>& ends,
+                                const std::vector<std::int64_t>& kinds, std::size_t n) {
+        Cells c;
+        c.AsExpected = ends[0] >= 0;
+        for (std::size_t i = 0; i < n && c.AsExpected; ++i) {
+            const std::int64_t begin = ends[i], end = ends[i + 1];
+            const std::int64_t type = kinds[i + 1];
+            if (end < begin || end > corners) {
+                c.AsExpected = false;
+            } else if (isTriangle(type)) {
+                const std::int64_t size = end - begin;
+                if ((wanted(type) != 0 && size != wanted(type)) || size < 3) c.AsExpected = false;
+                ++c.Triangles;
+            } else if (type == Vertex && haveRadius && end - begin == 1) {
+                c.AsExpected = false;  // a circle
+            } else {
+                ++c.Skipped;
+            }
+        }
+        return c;
     };
     // First the points, and the cells counted with their offsets checked.
     RunJobs(
@@ -948,21 +973,7 @@ bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
                 c.AsExpected = false;
                 return;
             }
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::int64_t end = ends[i + 1], size = end - ends[i];
-                const std::int64_t type = kinds[i + 1];
-                if (size < 0 || end > corners) {
-                    c.AsExpected = false;
-                } else if (isTriangle(type)) {
-                    if ((wanted(type) != 0 && size != wanted(type)) || size < 3)
-                        c.AsExpected = false;
-                    ++c.Triangles;
-                } else if (type == Vertex && haveRadius && size == 1) {
-                    c.AsExpected = false;  // a circle
-                } else {
-                    ++c.Skipped;
-                }
-            }
+            c = countCells(ends, kinds, n);
         },
         reading);
     std::vector<std::size_t> firstRow(cellJobs + 1, trianglesBefore);
@@ -990,7 +1001,10 @@ bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
             const std::size_t first = job * ItemsAJob;
             const std::size_t n = std::min(ItemsAJob, cells - first);
             std::size_t bad = 0;
-            if (!integers(offsets, first, n, ends) || !integers(types, first, n, kinds)) {
+            // Read again, so checked again: a file written meanwhile is read
+            // in order.
+            if (!integers(offsets, first, n, ends) || !integers(types, first, n, kinds) ||
+                countCells(ends, kinds, n) != counted[job]) {
                 asExpected = false;
                 return;
             }
