@@ -9,8 +9,10 @@ namespace plotdata {
 
 namespace {
 
-// Smaller memory is the allocator's own business.
+// Smaller memory is the allocator's own business; bigger is not worth
+// holding while the next file may be of another size altogether.
 constexpr std::size_t LeastKept = std::size_t{1} << 20;
+constexpr std::size_t MostKept = std::size_t{256} << 20;
 
 struct Kept {
     std::mutex Mutex;
@@ -28,17 +30,19 @@ Kept& TheKept() {
 
 KeptMemory::KeptMemory(std::size_t size) {
     char* old = nullptr;
-    if (size >= LeastKept) {
+    {
         Kept& kept = TheKept();
         const std::lock_guard lock(kept.Mutex);
         // Not more than twice the size: a small file does not hold a big one's memory.
-        if (kept.Capacity >= size && kept.Capacity / 2 <= size) {
+        if (size >= LeastKept && kept.Capacity >= size && kept.Capacity / 2 <= size) {
             data_ = std::exchange(kept.Data, nullptr);
             capacity_ = std::exchange(kept.Capacity, 0);
             return;
         }
-        old = std::exchange(kept.Data, nullptr);
-        kept.Capacity = 0;
+        if (kept.Capacity / 2 > size || size >= LeastKept) {
+            old = std::exchange(kept.Data, nullptr);
+            kept.Capacity = 0;
+        }
     }
     delete[] old;
     data_ = new char[size > 0 ? size : 1];
@@ -47,7 +51,7 @@ KeptMemory::KeptMemory(std::size_t size) {
 
 KeptMemory::~KeptMemory() {
     if (data_ == nullptr) return;
-    if (capacity_ < LeastKept || !LendToSystem(data_, capacity_)) {
+    if (capacity_ < LeastKept || capacity_ > MostKept || !LendToSystem(data_, capacity_)) {
         delete[] data_;
         return;
     }

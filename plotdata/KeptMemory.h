@@ -7,7 +7,7 @@
 // The memory kept is lent back to the system at once (Linux's MADV_FREE): it
 // takes the pages again only when it runs short of memory, and the pages it
 // has not taken cost nothing to write again. Where a system has no such
-// loan, nothing is kept.
+// loan, nothing is kept; nor is memory of more than 256 MiB.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +18,8 @@ class KeptMemory {
 public:
     KeptMemory() = default;
     // `size` bytes (left as they were): the memory kept when it is big
-    // enough and not much bigger, else memory new from the system.
+    // enough and not much bigger, else memory new from the system (and the
+    // memory kept released, unless it is small and this smaller still).
     explicit KeptMemory(std::size_t size);
     // Keeps the memory for the next one (a kept memory before it is
     // released), or releases it where nothing is kept.

@@ -53,7 +53,8 @@ TEST(MeshParts, LinesOfAFileReadWholeAreItsLines) {
 }
 
 // The memory of a big file is taken again by the next one of about its
-// size, but a much smaller file does not keep a big one's.
+// size, but a much smaller file does not keep a big one's, and the memory of
+// a huge one is not held at all.
 TEST(MeshParts, MemoryIsKeptForTheNextFileOfItsSize) {
     constexpr std::size_t MB = std::size_t{1} << 20;
     plotdata::KeptMemory::ReleaseKept();
@@ -78,8 +79,11 @@ TEST(MeshParts, MemoryIsKeptForTheNextFileOfItsSize) {
         const plotdata::KeptMemory tiny(1000);  // the allocator's own
     }
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 3 * MB);
-    plotdata::KeptMemory::ReleaseKept();
+    { const plotdata::KeptMemory tiny(1000); }  // far smaller: nothing is held for it
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 0u);
+    { const plotdata::KeptMemory huge(300 * MB); }  // never touched: only its addresses
+    EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 0u);  // too big to hold
+    plotdata::KeptMemory::ReleaseKept();
 }
 
 }  // namespace

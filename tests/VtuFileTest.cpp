@@ -345,4 +345,96 @@ TEST(VtuFile, BigFilesReadOnEveryCoreAsInOrder) {
     }
 }
 
+// A grid laid out as VTK's writers lay it out raw in appended data (UInt32
+// headers, Float64 points, Int32 connectivity and offsets, UInt8 types), of
+// pieces big enough to be read in many jobs at once.
+struct GridPiece {
+    std::vector<double> Xyz;
+    std::vector<std::int32_t> Connectivity, Offsets;
+    std::vector<std::uint8_t> Types;
+};
+
+// `cells` cells over `points` points: triangles, and every seventh a line.
+GridPiece RandomPiece(std::uint32_t seed, std::int32_t points, std::int32_t cells) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> at(-3, 3);
+    std::uniform_int_distribution<std::int32_t> point(0, points - 1);
+    GridPiece piece;
+    for (std::int32_t k = 0; k < 3 * points; ++k) piece.Xyz.push_back(at(random));
+    for (std::int32_t c = 0; c < cells; ++c) {
+        const bool line = c % 7 == 3;
+        for (int k = 0; k < (line ? 2 : 3); ++k) piece.Connectivity.push_back(point(random));
+        piece.Offsets.push_back(static_cast<std::int32_t>(piece.Connectivity.size()));
+        piece.Types.push_back(line ? 3 : 5);
+    }
+    return piece;
+}
+
+std::string RawGrid(const std::vector<GridPiece>& pieces) {
+    std::string xml =
+        std::string("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" ") +
+        "byte_order=\"" + (std::endian::native == std::endian::little ? "Little" : "Big") +
+        "Endian\" header_type=\"UInt32\">\n<UnstructuredGrid>\n";
+    std::string data;
+    const auto array = [&](const char* type, const char* name, int components, const auto& values) {
+        const auto bytes = static_cast<std::uint32_t>(values.size() * sizeof(values[0]));
+        xml += std::string("<DataArray type=\"") + type + "\" Name=\"" + name +
+               "\" NumberOfComponents=\"" + std::to_string(components) +
+               "\" format=\"appended\" offset=\"" + std::to_string(data.size()) + "\"/>\n";
+        data.append(reinterpret_cast<const char*>(&bytes), sizeof bytes);
+        data.append(reinterpret_cast<const char*>(values.data()), bytes);
+    };
+    for (const GridPiece& piece : pieces) {
+        xml += "<Piece NumberOfPoints=\"" + std::to_string(piece.Xyz.size() / 3) +
+               "\" NumberOfCells=\"" + std::to_string(piece.Types.size()) + "\">\n<Points>\n";
+        array("Float64", "Points", 3, piece.Xyz);
+        xml += "</Points>\n<Cells>\n";
+        array("Int32", "connectivity", 1, piece.Connectivity);
+        array("Int32", "offsets", 1, piece.Offsets);
+        array("UInt8", "types", 1, piece.Types);
+        xml += "</Cells>\n</Piece>\n";
+    }
+    return xml + "</UnstructuredGrid>\n<AppendedData encoding=\"raw\">\n_" + data +
+           "\n</AppendedData>\n</VTKFile>\n";
+}
+
+// Pieces of many jobs each, one empty between them: the jobs' rows join into
+// one table, and a fault in a later job is told as the reading in order tells it.
+TEST(VtuFile, PiecesOfManyPartsJoinAsReadInOrder) {
+    testing_support::TempDir dir;
+    const GridPiece first = RandomPiece(1, 40000, 70000), second = RandomPiece(2, 30000, 90000);
+    const std::vector<GridPiece> good{first, GridPiece{}, second};
+    GridPiece backwards = second, outside = second;
+    backwards.Offsets[50000] = backwards.Offsets[49999] - 1;  // in the second of its jobs
+    outside.Connectivity[3 * 80000] = 30000;                   // in the third
+    const struct {
+        const char* name;
+        std::vector<GridPiece> pieces;
+        bool inParts;
+    } cases[] = {
+        {"good", good, true},
+        {"an offset before the one before it", {first, backwards}, false},
+        {"a point that is not there", {first, outside}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("grid.vtu", RawGrid(c.pieces));
+        plotdata::ForeignMesh mesh;
+        bool inParts = false;
+        try {
+            inParts = plotdata::ReadVtuInParts(path, mesh, {});
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(inParts, c.inParts);
+        const auto inOrder = foreignboth::Read(FileKind::Vtk, path, false);
+        EXPECT_EQ(inOrder.Error.empty(), c.inParts) << inOrder.Error;
+        EXPECT_EQ(foreignboth::Difference(inOrder, foreignboth::Read(FileKind::Vtk, path, true)),
+                  "");
+        if (!c.inParts) continue;
+        EXPECT_EQ(inOrder.Mesh.Nodes.size(), 70000u);
+        EXPECT_EQ(inOrder.Mesh.SkippedElements, 10000 + 12857);  // the lines
+        EXPECT_EQ(inOrder.Mesh.Triangles.size(), 60000u + 77143u);
+    }
+}
+
 }  // namespace
