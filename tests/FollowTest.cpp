@@ -3,6 +3,8 @@
 // run says it holds.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAction>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -392,22 +394,35 @@ TEST_F(FollowTest, OtherFilesOfTheFolderDoNotHoldTheReloadBack) {
     EXPECT_EQ(form->Edit1->text(), "4");
 }
 
-TEST_F(FollowTest, NothingChangesUnderADialogThatWaitsForItsAnswer) {
+TEST_F(FollowTest, NothingChangesUnderADialogThatWaitsForItsAnswerOrAMenu) {
     form->TrackBar1->setValue(0);
-    const std::string path = Packing(3, 3, true, "watched.ini");
-    Choose(path);
-    form->Watch->WatchThisStart();
-    QString countUnderTheDialog;
-    QTimer::singleShot(0, [&] {
-        Packing(2, 2, true, "watched.ini");
-        Spin(FileWatch::QuietTime.count() * 3);
-        countUnderTheDialog = form->Edit1->text();
-        About->close();
-    });
-    About->exec();
-    EXPECT_EQ(countUnderTheDialog, "9");
-    Spin(1000, [&] { return form->Edit1->text() == "4"; });
-    EXPECT_EQ(form->Edit1->text(), "4");
+    const struct {
+        const char* name;
+        std::function<void()> open, close;
+    } cases[] = {
+        {"the About box", [&] { About->exec(); }, [&] { About->close(); }},
+        {"the views' menu", [&] { form->Pictures->ShowMenuOfShownView(); },
+         [&] {
+             if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Packing(3, 3, true, "watched.ini");
+        Choose(path);
+        form->Watch->WatchThisStart();
+        QString countUnder;
+        QTimer::singleShot(0, [&] {
+            Packing(2, 2, true, "watched.ini");
+            Spin(FileWatch::QuietTime.count() * 3);
+            countUnder = form->Edit1->text();
+            c.close();
+        });
+        c.open();
+        EXPECT_EQ(countUnder, "9");
+        Spin(1000, [&] { return form->Edit1->text() == "4"; });
+        EXPECT_EQ(form->Edit1->text(), "4");
+    }
 }
 
 TEST_F(FollowTest, TheMenuRemembersWatchingAndTheCommandLineTurnsItOnForOneStart) {

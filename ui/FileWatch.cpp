@@ -246,8 +246,10 @@ void FileWatch::Quiet() {
 }
 
 void FileWatch::ReloadWhenFree() {
-    // Nor does anything change under a dialog that waits for its answer.
-    if (hooks_.Busy() || QApplication::activeModalWidget() != nullptr) {
+    // Nor does anything change under a dialog that waits for its answer, or
+    // under an open menu, whose commands act on what the views show.
+    if (hooks_.Busy() || QApplication::activeModalWidget() != nullptr ||
+        QApplication::activePopupWidget() != nullptr) {
         retry_.start();
         return;
     }
