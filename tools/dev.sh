@@ -99,6 +99,12 @@ run_cross_tests() {
 cross() {
     install_missing "${cross_packages[@]}"
     export WINEDEBUG=-all WINEPREFIX="$root/build-cross/wine"
+    # One Wine server for all the tests: by itself it leaves a few seconds
+    # after its last program, and a program started just then loses it
+    # ("wine client error: recvmsg: Connection reset by peer").
+    [ -d "$WINEPREFIX/drive_c/windows" ] || /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
+    /usr/lib/wine/wineserver -p 2>/dev/null || true  # (one may be running already)
+    trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
     local target dir
     for target in windows-x86_64 windows-i686 linux-i686 linux-aarch64; do
         dir="$root/build-cross/$target"
