@@ -299,7 +299,11 @@ private:
         s_.Triangles = std::move(foreign_.Triangles);
         constexpr std::size_t TrianglesAJob = std::size_t{1} << 14;
         HeldBackCanvas& holding = HoldingOf(host_.MeshCanvas());
-        if (!draws_ || s_.Triangles.size() < 4 * TrianglesAJob || !holding.HoldBack()) return true;
+        // A coloured mesh is drawn in order, each side in its triangle's colour.
+        if (!draws_ || s_.Triangles.size() < 4 * TrianglesAJob ||
+            s_.Colours.Views[2].Value != ColourValue::AsDesigned || !holding.HoldBack()) {
+            return true;
+        }
         const PixelRows held = holding.HeldBackPixels();
         if (held.Bits == nullptr) {
             holding.DropHeldBack();

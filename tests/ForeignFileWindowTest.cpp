@@ -10,6 +10,7 @@
 
 #include "WindowFixture.h"
 #include "plotting/FileRead.h"
+#include "ui/ColourByAction.h"
 
 namespace {
 
@@ -64,6 +65,25 @@ TEST_F(WindowTest, MeshesOfOtherProgramsRunAsTheProgramsOwnFiles) {
         EXPECT_TRUE(form->Image3->Canvas().Picture() == designed);
     }
     EXPECT_GT(form->State().Triangles.size(), 65536u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Coloured, a big mesh of another kind is drawn as the program's own file of
+// it is: every side in its triangle's colour, not in the designed one first.
+TEST_F(WindowTest, ABigMeshOfAnotherKindIsDrawnInItsColours) {
+    form->TrackBar1->setValue(0);
+    form->SetItemIndex(2);
+    const std::string big = Packing(190, 190, true, "big.ini", false);
+    const std::string bigMsh = dir.Write("big.msh", AsGmsh(big));
+    for (const auto value : {plotting::ColourValue::SmallestAngle, plotting::ColourValue::Area}) {
+        form->Colours->Choose(2, value);
+        Choose(big);
+        const QImage designed = form->Image3->Canvas().Picture();
+        Choose(VELMORA_EXAMPLES "/two-circles.ini");
+        Choose(bigMsh);
+        EXPECT_TRUE(form->Image3->Canvas().Picture() == designed);
+    }
+    form->Colours->Choose(2, plotting::ColourValue::AsDesigned);
     EXPECT_TRUE(boxes.empty());
 }
 
