@@ -140,6 +140,14 @@ void ValueRange::Add(double value) {
 
 std::optional<ColourScale> ScaleOf(const ValueRange& range) {
     if (range.Empty) return std::nullopt;
+    // Values apart by no more than their rounding (the angles of a mesh of
+    // equal triangles, worked out in doubles) are one value: spread over the
+    // whole map they would show the noise of the last digits.
+    constexpr double Rounding = 1e-12;
+    if (range.Max - range.Min <= Rounding * std::max(std::fabs(range.Min), std::fabs(range.Max))) {
+        const double middle = range.Min + (range.Max - range.Min) / 2;
+        return ColourScale{middle, middle, false};
+    }
     return ColourScale{range.Min, range.Max, range.Min > 0 && range.Max / range.Min > 100};
 }
 

@@ -65,7 +65,8 @@ struct ValueRange {
 
 // The scale of a range: logarithmic when every value is above 0 and the
 // largest is more than a hundred times the smallest (more than two
-// decades), else linear. None for an empty range.
+// decades), else linear; one value, the middle, for a range no wider than
+// the rounding of its values (a trillionth of them). None for an empty range.
 std::optional<ColourScale> ScaleOf(const ValueRange& range);
 
 // An element's value: circle `index` (from 0) of the file; a triangle of

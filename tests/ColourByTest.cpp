@@ -92,6 +92,49 @@ TEST(ColourMapTest, LogarithmicOnlyForPositiveValuesOverMoreThanTwoDecades) {
     }
     EXPECT_FALSE(plotting::ScaleOf(RangeOf({})));
     EXPECT_FALSE(plotting::ScaleOf(RangeOf({std::nan(""), -Inf})));
+
+    // Values apart only by their rounding are one, in the middle colour; a
+    // spread however narrow beyond it keeps its scale.
+    const std::optional<ColourScale> equal =
+        plotting::ScaleOf(RangeOf({60 - 1e-14, 60, 60 + 2e-14}));
+    ASSERT_TRUE(equal);
+    EXPECT_EQ(equal->Min, equal->Max);
+    EXPECT_NEAR(equal->Min, 60, 1e-13);
+    EXPECT_EQ(equal->ColourOf(60 + 2e-14), plotting::Viridis(0.5));
+    const std::optional<ColourScale> zeros = plotting::ScaleOf(RangeOf({0, 0}));
+    EXPECT_TRUE(zeros && zeros->Min == 0 && zeros->Max == 0);
+    const std::optional<ColourScale> narrow = plotting::ScaleOf(RangeOf({1, 1 + 1e-9}));
+    EXPECT_TRUE(narrow && narrow->Min == 1 && narrow->Max == 1 + 1e-9);
+}
+
+// A strip of equilateral triangles, its corners in full precision: their
+// angles differ in the last digits only, and coloured by them they are all
+// in one colour.
+TEST(ColourByTest, EqualTrianglesAreOneColour) {
+    plotting::PlotState state;
+    const double height = std::sqrt(3.0) / 2;
+    for (int k = 0; k <= 40; ++k) {
+        state.Nodes.push_back({0.1 * 7 * k, 0.0});
+        state.Nodes.push_back({0.1 * 7 * k + 0.35, 0.7 * height});
+    }
+    for (std::int32_t k = 0; k < 40; ++k) {
+        state.Triangles.push_back({2 * k + 1, 2 * k + 3, 2 * k + 2});
+        state.Triangles.push_back({2 * k + 2, 2 * k + 3, 2 * k + 4});
+    }
+    plotting::ValueRange angles;
+    for (const auto& t : state.Triangles) {
+        angles.Add(plotting::TriangleValue(
+            ColourValue::SmallestAngle, plotting::MeshNode(state, t[0]),
+            plotting::MeshNode(state, t[1]), plotting::MeshNode(state, t[2])));
+    }
+    ASSERT_LT(angles.Min, angles.Max);  // the rounding this is about
+    EXPECT_NEAR(angles.Min, 60, 1e-11);
+    EXPECT_NEAR(angles.Max, 60, 1e-11);
+    state.Colours.Views[2].Value = ColourValue::SmallestAngle;
+    plotting::SetColourScale(state, 2, plotting::ScaleOf(angles));
+    ASSERT_EQ(state.Colours.Views[2].TriangleColours.size(), state.Triangles.size());
+    for (const plotting::TColor colour : state.Colours.Views[2].TriangleColours)
+        ASSERT_EQ(colour, plotting::Viridis(0.5));
 }
 
 TEST(ColourMapTest, PositionsOnEachScale) {
