@@ -115,22 +115,23 @@ bool ReadWholeFile(const std::string& path, WholeFile& whole, const ForeignReadi
     whole.Bytes = KeptMemory(whole.Size);
     whole.Feeds.assign((whole.Size + ScanBytes - 1) / ScanBytes, 0);
     std::atomic<bool> complete{true};
-    RunJobs(whole.Feeds.size(),
-            [&](std::size_t i) {
-                const std::size_t begin = i * ScanBytes;
-                const std::size_t end = std::min(whole.Size, begin + ScanBytes);
-                for (std::size_t at = begin; at < end;) {
-                    std::size_t n = 0;
-                    if (!file.ReadAt(at, whole.Bytes.Data() + at, end - at, n).Done() || n == 0) {
-                        complete = false;
-                        return;
-                    }
-                    at += n;
+    RunJobs(
+        whole.Feeds.size(),
+        [&](std::size_t i) {
+            const std::size_t begin = i * ScanBytes;
+            const std::size_t end = std::min(whole.Size, begin + ScanBytes);
+            for (std::size_t at = begin; at < end;) {
+                std::size_t n = 0;
+                if (!file.ReadAt(at, whole.Bytes.Data() + at, end - at, n).Done() || n == 0) {
+                    complete = false;
+                    return;
                 }
-                // Counted while the bytes are still in the core's cache.
-                whole.Feeds[i] = CountFeeds(whole.Bytes.Data() + begin, end - begin);
-            },
-            reading);
+                at += n;
+            }
+            // Counted while the bytes are still in the core's cache.
+            whole.Feeds[i] = CountFeeds(whole.Bytes.Data() + begin, end - begin);
+        },
+        reading);
     return complete;
 }
 

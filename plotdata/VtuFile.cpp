@@ -877,9 +877,9 @@ struct CellArrays {
 // outcome is that of the reading in order below, which reads the piece
 // instead when this gives up (false) or fails anywhere, and says what is
 // wrong. Throws ReadingStopped when Between said stop.
-bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
-                  std::size_t cells, const Values& xyz, const CellArrays& arrays,
-                  const Element* radiusArray, ForeignMesh& mesh, const ForeignReading& reading) {
+bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points, std::size_t cells,
+                  const Values& xyz, const CellArrays& arrays, const Element* radiusArray,
+                  ForeignMesh& mesh, const ForeignReading& reading) {
     // The radii are read (and so checked) as the reading in order reads them;
     // with them, a vertex cell is a circle, which this leaves to that reading.
     const bool haveRadius = radiusArray != nullptr && points > 0;
@@ -988,8 +988,8 @@ bool PieceInParts(const Document& doc, const Layout& layout, std::size_t points,
         return true;
     }
 
-    const Values connectivity = ReadArray(doc, layout, *arrays.Connectivity,
-                                          static_cast<std::size_t>(corners), 1);
+    const Values connectivity =
+        ReadArray(doc, layout, *arrays.Connectivity, static_cast<std::size_t>(corners), 1);
     mesh.Triangles.resize(firstRow[cellJobs]);
     const auto number = static_cast<std::int64_t>(base + 1);
     std::atomic<bool> asExpected{true};
@@ -1294,8 +1294,8 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading,
-              bool piece, bool inPartsOnly);
+void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading, bool piece,
+              bool inPartsOnly);
 
 void ReadDocument(Document& doc, ForeignMesh& mesh, const ForeignReading& reading, bool piece) {
     XmlReader xml(doc);
@@ -1381,8 +1381,8 @@ void ReadText(Document& doc) {
     }
 }
 
-void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading,
-              bool piece, bool inPartsOnly) {
+void ReadFile(const std::string& path, ForeignMesh& mesh, const ForeignReading& reading, bool piece,
+              bool inPartsOnly) {
     MeshSource source(path, reading.Between);  // with the failures of opening a file
     SystemFile file;
     if (const FileStatus opened = SystemFile::Open(path, file); !opened.Done()) {

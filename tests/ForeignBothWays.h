@@ -46,7 +46,8 @@ inline std::string Difference(const Outcome& a, const Outcome& b) {
             return std::array{std::bit_cast<std::uint64_t>(c.X), std::bit_cast<std::uint64_t>(c.Y),
                               std::bit_cast<std::uint64_t>(c.R)};
         };
-        if (bits(a.Mesh.Circles[i]) != bits(b.Mesh.Circles[i])) return "circle " + std::to_string(i + 1);
+        if (bits(a.Mesh.Circles[i]) != bits(b.Mesh.Circles[i]))
+            return "circle " + std::to_string(i + 1);
     }
     for (std::size_t k = 0; k < a.Mesh.Nodes.size(); ++k) {
         if (std::bit_cast<std::uint64_t>(a.Mesh.Nodes[k].X) !=

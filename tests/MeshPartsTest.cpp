@@ -63,7 +63,8 @@ TEST(MeshParts, MemoryIsKeptForTheNextFileOfItsSize) {
         const plotdata::KeptMemory memory(8 * MB);
         first = memory.Data();
     }
-    if (plotdata::KeptMemory::KeptBytes() == 0) GTEST_SKIP() << "this system takes no loan of memory";
+    if (plotdata::KeptMemory::KeptBytes() == 0)
+        GTEST_SKIP() << "this system takes no loan of memory";
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 8 * MB);
     {
         const plotdata::KeptMemory again(6 * MB);
@@ -81,7 +82,7 @@ TEST(MeshParts, MemoryIsKeptForTheNextFileOfItsSize) {
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 3 * MB);
     { const plotdata::KeptMemory tiny(1000); }  // far smaller: nothing is held for it
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 0u);
-    { const plotdata::KeptMemory huge(300 * MB); }  // never touched: only its addresses
+    { const plotdata::KeptMemory huge(300 * MB); }     // never touched: only its addresses
     EXPECT_EQ(plotdata::KeptMemory::KeptBytes(), 0u);  // too big to hold
     plotdata::KeptMemory::ReleaseKept();
 }

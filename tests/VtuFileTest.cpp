@@ -309,8 +309,9 @@ TEST(VtuFile, BigFilesReadOnEveryCoreAsInOrder) {
         files.push_back(Vtk + c.file);
         if (std::string(c.file).ends_with(".pvtu")) continue;
         // The same length: the appended offsets stay as they are.
-        const std::string noCircles = dir.Write(std::string("no-circles-") + c.file,
-                                                Replaced(file, "Name=\"radius\"", "Name=\"radiuz\""));
+        const std::string noCircles =
+            dir.Write(std::string("no-circles-") + c.file,
+                      Replaced(file, "Name=\"radius\"", "Name=\"radiuz\""));
         files.push_back(noCircles);
         if (!readable) continue;
         plotdata::ForeignMesh mesh;
@@ -334,8 +335,8 @@ TEST(VtuFile, BigFilesReadOnEveryCoreAsInOrder) {
             files.push_back(dir.Write("cut-" + std::to_string(cut) + ".vtu", vtu.substr(0, cut)));
     }
     for (const BrokenCase& c : BrokenCases()) {
-        files.push_back(dir.Write(std::string("broken-") + std::to_string(files.size()) + ".vtu",
-                                  c.file));
+        files.push_back(
+            dir.Write(std::string("broken-") + std::to_string(files.size()) + ".vtu", c.file));
     }
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
@@ -372,7 +373,8 @@ GridPiece RandomPiece(std::uint32_t seed, std::int32_t points, std::int32_t cell
 
 std::string RawGrid(const std::vector<GridPiece>& pieces) {
     std::string xml =
-        std::string("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" ") +
+        std::string(
+            "<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"1.0\" ") +
         "byte_order=\"" + (std::endian::native == std::endian::little ? "Little" : "Big") +
         "Endian\" header_type=\"UInt32\">\n<UnstructuredGrid>\n";
     std::string data;
@@ -406,7 +408,7 @@ TEST(VtuFile, PiecesOfManyPartsJoinAsReadInOrder) {
     const std::vector<GridPiece> good{first, GridPiece{}, second};
     GridPiece backwards = second, outside = second;
     backwards.Offsets[50000] = backwards.Offsets[49999] - 1;  // in the second of its jobs
-    outside.Connectivity[3 * 80000] = 30000;                   // in the third
+    outside.Connectivity[3 * 80000] = 30000;                  // in the third
     const struct {
         const char* name;
         std::vector<GridPiece> pieces;
