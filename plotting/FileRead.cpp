@@ -53,7 +53,7 @@ void ReadAsARun(const std::string& path, PlotState& state, std::int32_t width, s
 void ReadAsARun(const std::string& path, PlotState& state, const std::function<bool()>& goOn) {
     ReadingHost host(0, 0, nullptr, goOn);
     state.Reading.Between = goOn;
-    state.InputFile.OpenInput(path);
+    OpenRunFile(state, path);
     ShowCircles(state, host);
 }
 

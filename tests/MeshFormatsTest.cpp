@@ -80,6 +80,12 @@ TEST(MeshFormats, WrittenByTheirProgramsReadAsTheSameMesh) {
         EXPECT_EQ(run.TrianglesDrawn, 96u);
         EXPECT_TRUE(run.Triangles == designed.Triangles);
         EXPECT_FALSE(run.InputFile.IsOpen());
+
+        // So is a reading that may be given up (Data Statistics reads so).
+        plotting::PlotState mayStop;
+        plotting::ReadAsARun(path, mayStop, [] { return true; });
+        EXPECT_EQ(mayStop.CircleCount, 0);
+        EXPECT_TRUE(mayStop.Triangles == designed.Triangles);
     }
 }
 
