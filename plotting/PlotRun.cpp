@@ -14,6 +14,7 @@
 #include "PixelCanvas.h"
 #include "UnderPointer.h"
 #include "plotdata/MeshParts.h"
+#include "plotdata/SystemFile.h"
 
 namespace plotting {
 
@@ -169,10 +170,9 @@ private:
         auto& reader = s_.InputFile;
         if (!host_.Running()) host_.SetRunning(true);
 
-        if (kind_ != plotdata::FileKind::Designed) {
-            if (!ReadForeignFile()) return false;
-            // A mesh of another kind says it has no circles, or how many.
-            host_.ShowDrawnCount(0);
+        const bool foreign = kind_ != plotdata::FileKind::Designed;
+        if (foreign) {
+            s_.CircleCount = 0;
         } else {
             s_.CircleCount = reader.ReadInteger();
             EndRecord(reader, CircleHeader);
@@ -202,6 +202,17 @@ private:
             holding.ShowHeldBack();
         }
         PrepareViews(circles, centers, mesh, s_.View, width, height);
+
+        if (foreign) {
+            // Read whole before anything of it is drawn, the views wiped
+            // meanwhile as for a file of the program's own. There is nothing
+            // to stop while it is read, as in a mesh stage.
+            host_.SetRunning(false);
+            if (!ReadForeignFile()) return false;
+            // A mesh of another kind says it has no circles, or how many.
+            host_.ShowDrawnCount(0);
+            if (s_.CircleCount > 0) host_.SetRunning(true);
+        }
 
         bool stopped = false;
         for (std::int64_t i = 1; i <= s_.CircleCount; ++i) {
@@ -255,10 +266,6 @@ private:
         // The file's tables are read into the memory of the last mesh's, as
         // a file of the program's own is: memory new from the system costs a
         // page fault for every page. The views hold no mesh meanwhile.
-        s_.MeshBegun = false;
-        s_.NodeCount = 0;
-        s_.TrianglesDrawn = 0;
-        s_.TriangleIndex.Clear();
         foreign_.Nodes = std::exchange(s_.Nodes, {});
         foreign_.Triangles = std::exchange(s_.Triangles, {});
         std::function<bool()> between = s_.Reading.Between;
@@ -278,6 +285,8 @@ private:
             reading.Workers = s_.Reading.Workers;
             reading.InPartsFrom = s_.ParallelFrom;
             read = plotdata::ReadForeignMesh(kind_, foreignFile_, foreign_, reading);
+            plotdata::SystemFile file;
+            if (plotdata::SystemFile::Open(foreignFile_, file).Done()) foreignBytes_ = file.Size();
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Out of memory");
         }
@@ -299,8 +308,11 @@ private:
         s_.Triangles = std::move(foreign_.Triangles);
         constexpr std::size_t TrianglesAJob = std::size_t{1} << 14;
         HeldBackCanvas& holding = HoldingOf(host_.MeshCanvas());
-        // A coloured mesh is drawn in order, each side in its triangle's colour.
+        // A coloured mesh is drawn in order, each side in its triangle's
+        // colour; so is the mesh of a file that a file of the program's own
+        // of its size would read in order (a film reads every file so).
         if (!draws_ || s_.Triangles.size() < 4 * TrianglesAJob ||
+            foreignBytes_ < s_.ParallelFrom ||
             s_.Colours.Views[2].Value != ColourValue::AsDesigned || !holding.HoldBack()) {
             return true;
         }
@@ -568,6 +580,7 @@ private:
     const std::uint64_t serial_;
     const bool draws_;
     std::size_t drawnAhead_ = 0;  // triangles drawn while the tables were read
+    std::uint64_t foreignBytes_ = 0;  // the size of a file of another kind, once read
     // A file of another kind: what it is and, once read, what it holds.
     const plotdata::FileKind kind_;
     const std::string foreignFile_;

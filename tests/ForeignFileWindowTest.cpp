@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -100,6 +101,41 @@ TEST_F(WindowTest, BrokenMeshesOfOtherProgramsSayWhereInTheErrorBox) {
     Choose(Meshes + "square.off");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(form->State().Triangles.size(), 96u);
+}
+
+// While a big mesh is read, the window shows what it shows while a file of
+// the program's own is read: the views wiped (nothing of the file before to
+// copy, save, export or point at) and Stop off, as in a mesh stage.
+TEST_F(WindowTest, WhileABigMeshOfAnotherKindIsReadTheViewsAreWipedAndStopIsOff) {
+    form->TrackBar1->setValue(0);
+    const std::string big = Packing(400, 400, true, "big.ini", false);
+    const std::string bigMsh = dir.Write("big.msh", AsGmsh(big));
+    // One worker, so that the reading lasts past the first time it asks the
+    // window (8 ms in) however many cores the machine has.
+    form->State().Reading.Workers = 1;
+    form->State().Reading.BetweenEvery = std::chrono::milliseconds(0);
+    for (const std::string& file : {big, bigMsh}) {
+        SCOPED_TRACE(file);
+        Choose(VELMORA_EXAMPLES "/two-circles.ini");
+        const QImage before = form->Image1->Canvas().Picture();
+        bool seen = false, stopOn = true, circlesKept = true, pictureKept = true;
+        UntilDone([&] {
+            if (form->State().RunEnded || !form->State().Triangles.empty()) return seen;
+            if (!form->State().Drawn || form->State().MeshBegun) return false;
+            seen = true;
+            stopOn = form->Button2->isEnabled();
+            circlesKept = !form->State().Circles.empty();
+            pictureKept = form->Image1->Canvas().Picture() == before;
+            return true;
+        });
+        Choose(file);
+        EXPECT_TRUE(seen);
+        EXPECT_FALSE(stopOn);
+        EXPECT_FALSE(circlesKept);
+        EXPECT_FALSE(pictureKept);
+        EXPECT_GT(form->State().Triangles.size(), 300000u);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 // While a big mesh of another kind is read, the window handles its events:

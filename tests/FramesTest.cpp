@@ -10,6 +10,7 @@
 #include <QSlider>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "WindowFixture.h"
@@ -237,21 +238,38 @@ TEST(FramesFolderTest, AFileOfAnotherKindIsFilmedAsTheSameDataOfOurOwn) {
     exporter.start(VELMORA_PROGRAM, {"--export", hexagonal, "-o", folder + "/hexagonal.vtu"});
     ASSERT_TRUE(exporter.waitForFinished(60000));
     ASSERT_EQ(exporter.exitCode(), 0);
-    const std::vector<std::pair<QString, QStringList>> cases = {
+    // A mesh big enough to be read in parts and drawn on every core in the
+    // window, which a film draws triangle by triangle all the same.
+    const QString big = folder + "/big.ini";
+    {
+        std::FILE* file = std::fopen(big.toLocal8Bit().constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        tools::PackingOptions options;
+        options.Rows = options.Cols = 190;
+        options.Circles = false;
+        tools::WritePacking(options, file);
+        std::fclose(file);
+    }
+    exporter.start(VELMORA_PROGRAM, {"--export", big, "-o", folder + "/big.vtu"});
+    ASSERT_TRUE(exporter.waitForFinished(60000));
+    ASSERT_EQ(exporter.exitCode(), 0);
+    const std::vector<std::tuple<QString, QStringList, QString>> cases = {
         {meshes + "square.ini",
          {meshes + "square.off", meshes + "square.node", meshes + "square-41.msh",
-          meshes + "square-22-bin.msh"}},
-        {hexagonal, {folder + "/hexagonal.vtu"}},
+          meshes + "square-22-bin.msh"},
+         "7"},
+        {hexagonal, {folder + "/hexagonal.vtu"}, "7"},
+        {big, {folder + "/big.vtu"}, "20000"},
     };
-    for (const auto& [ours, others] : cases) {
+    for (const auto& [ours, others, every] : cases) {
         const QString film = folder + "/" + QFileInfo(ours).fileName() + ".film";
-        ASSERT_EQ(RunFrames({ours, "-o", film, "--every", "7"}).exitCode, 0);
+        ASSERT_EQ(RunFrames({ours, "-o", film, "--every", every}).exitCode, 0);
         const QStringList names = Names(film);
-        ASSERT_FALSE(names.isEmpty());
+        ASSERT_GT(names.size(), 1);
         for (const QString& other : others) {
             SCOPED_TRACE(other.toStdString());
             const QString otherFilm = film + "-" + QFileInfo(other).fileName();
-            const Program program = RunFrames({other, "-o", otherFilm, "--every", "7"});
+            const Program program = RunFrames({other, "-o", otherFilm, "--every", every});
             ASSERT_EQ(program.exitCode, 0) << program.errors.toStdString();
             ASSERT_EQ(Names(otherFilm), names);
             for (const QString& name : names) {

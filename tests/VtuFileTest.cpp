@@ -161,8 +161,9 @@ std::string RandomFile(std::uint32_t seed) {
     return text;
 }
 
-// What a run draws and waits for, without the pumps, the busy pointer and
-// the count of none drawn yet of a file read whole before it is drawn.
+// What a run draws and waits for, without the pumps, the busy pointer, and
+// the count of none drawn yet and the Stop button off of a file read whole
+// before it is drawn.
 testing_support::Log Drawn(const std::string& path, plotting::PlotState& state) {
     testing_support::RecordedRun run;
     run.host.Speed = 0;
@@ -173,6 +174,13 @@ testing_support::Log Drawn(const std::string& path, plotting::PlotState& state) 
         if (line != "host: pump" && line != "host: busy" && line != "host: not busy" &&
             line != "host: count 0")
             drawn.push_back(line);
+    }
+    for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+        if (drawn[i] == "host: idle" && drawn[i + 1] == "host: running") {
+            drawn.erase(drawn.begin() + static_cast<std::ptrdiff_t>(i),
+                        drawn.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+            break;  // the first, while the file was read
+        }
     }
     return drawn;
 }
