@@ -143,6 +143,13 @@ TEST_F(StatisticsDialogTest, ReadsWhileTheWindowGoesOnAndTellsABrokenFile) {
     ASSERT_TRUE(Dialog()->Reading() ? shown.wait(60000) : true);
     EXPECT_EQ(Dialog()->Table(), Stats(small));
 
+    // A mesh of another kind, read as such.
+    const std::string gmsh = VELMORA_TEST_DATA "/meshes/square-41.msh";
+    Choose(gmsh);
+    ASSERT_TRUE(Dialog()->Reading() ? shown.wait(60000) : true);
+    EXPECT_EQ(Dialog()->Table(), Stats(gmsh));
+    EXPECT_NE(Dialog()->Table(), "The file cannot be read.");
+
     const std::string broken = VELMORA_EXAMPLES "/broken-record.ini";
     Choose(broken);
     if (Dialog()->Reading()) {
