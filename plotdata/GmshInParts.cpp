@@ -21,16 +21,6 @@ namespace {
 constexpr std::size_t LinesAJob = std::size_t{1} << 15;
 constexpr std::size_t RecordsAJob = std::size_t{1} << 15;
 
-template <typename T>
-T Get(const char* at, bool swap) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, at, sizeof(T));
-    if (swap) std::reverse(bytes, bytes + sizeof(T));
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
 void Require(bool holds) {
     if (!holds) throw NotAsExpected{};
 }
@@ -74,7 +64,7 @@ public:
         dataSize_ = static_cast<std::size_t>(size);
         if (binary_) {
             Require(at + 4 <= size_);
-            const auto one = Get<std::int32_t>(Bytes(at, 4), false);
+            const auto one = LoadValue<std::int32_t>(Bytes(at, 4), false);
             Require(one == 1 || one == 0x01000000);
             swap_ = one != 1;
             at += 4;
@@ -272,7 +262,7 @@ private:
     template <typename T>
     T Value(std::size_t& at) const {
         Require(sizeof(T) <= size_ - at);
-        const T value = Get<T>(Bytes(at, sizeof(T)), swap_);
+        const T value = LoadValue<T>(Bytes(at, sizeof(T)), swap_);
         at += sizeof(T);
         return value;
     }
@@ -499,32 +489,34 @@ private:
         for (std::size_t r = 0; r < job.Count; ++r, record += job.Stride) {
             switch (job.What) {
                 case Job::Tags: {
-                    const std::uint64_t tag = dataSize_ == 4 ? Get<std::uint32_t>(record, swap_)
-                                                             : Get<std::uint64_t>(record, swap_);
+                    const std::uint64_t tag = dataSize_ == 4
+                                                  ? LoadValue<std::uint32_t>(record, swap_)
+                                                  : LoadValue<std::uint64_t>(record, swap_);
                     Require(tag <= static_cast<std::uint64_t>(INT64_MAX));
                     tags_[job.Row + r] = static_cast<std::int64_t>(tag);
                     break;
                 }
                 case Job::Coordinates:
-                    mesh_.Nodes[job.Row + r] = {Get<double>(record, swap_),
-                                                Get<double>(record + 8, swap_)};
+                    mesh_.Nodes[job.Row + r] = {LoadValue<double>(record, swap_),
+                                                LoadValue<double>(record + 8, swap_)};
                     break;
                 case Job::NodeRecords2:
-                    tags_[job.Row + r] = Get<std::int32_t>(record, swap_);
-                    mesh_.Nodes[job.Row + r] = {Get<double>(record + 4, swap_),
-                                                Get<double>(record + 12, swap_)};
+                    tags_[job.Row + r] = LoadValue<std::int32_t>(record, swap_);
+                    mesh_.Nodes[job.Row + r] = {LoadValue<double>(record + 4, swap_),
+                                                LoadValue<double>(record + 12, swap_)};
                     break;
                 case Job::Triangles: {
                     if (version_ == 4) SizesOf(record, job.Stride);
                     NodeNumbers& row = mesh_.Triangles[job.Row + r];
                     for (std::size_t c = 0; c < 3; ++c) {
                         if (version_ == 2) {
-                            row[c] = Row(Get<std::int32_t>(record + 4 * (job.Corners + c), swap_));
+                            row[c] =
+                                Row(LoadValue<std::int32_t>(record + 4 * (job.Corners + c), swap_));
                         } else {
                             const char* at = record + dataSize_ * (job.Corners + c);
                             const std::uint64_t tag = dataSize_ == 4
-                                                          ? Get<std::uint32_t>(at, swap_)
-                                                          : Get<std::uint64_t>(at, swap_);
+                                                          ? LoadValue<std::uint32_t>(at, swap_)
+                                                          : LoadValue<std::uint64_t>(at, swap_);
                             Require(tag <= static_cast<std::uint64_t>(INT64_MAX));
                             row[c] = Row(static_cast<std::int64_t>(tag));
                         }
@@ -544,8 +536,9 @@ private:
     // takes only up to INT64_MAX.
     void SizesOf(const char* record, std::size_t bytes) const {
         for (std::size_t v = 0; v < bytes; v += dataSize_) {
-            const std::uint64_t value = dataSize_ == 4 ? Get<std::uint32_t>(record + v, swap_)
-                                                       : Get<std::uint64_t>(record + v, swap_);
+            const std::uint64_t value = dataSize_ == 4
+                                            ? LoadValue<std::uint32_t>(record + v, swap_)
+                                            : LoadValue<std::uint64_t>(record + v, swap_);
             Require(value <= static_cast<std::uint64_t>(INT64_MAX));
         }
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "InputFile.h"
@@ -22,6 +23,20 @@ namespace plotdata {
 
 // Thrown by a reader when its Between said stop.
 struct ReadingStopped {};
+
+// The value of type T in the bytes at `bytes`, of the file's byte order
+// (`swap`: the other one than this machine's).
+template <typename T>
+T LoadValue(const void* bytes, bool swap) {
+    unsigned char b[sizeof(T)];
+    std::memcpy(b, bytes, sizeof(T));
+    if (swap) {
+        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
+    }
+    T value;
+    std::memcpy(&value, b, sizeof(T));
+    return value;
+}
 
 // 4096 as "4,096": a byte's place, in the error's own words whatever the locale.
 std::string GroupedDigits(std::uint64_t value);
@@ -53,13 +68,7 @@ public:
     T ReadValue(bool swap, const char* what, std::int64_t number = -1) {
         unsigned char bytes[sizeof(T)];
         Read(bytes, sizeof(T), what, number);
-        if (swap) {
-            for (std::size_t i = 0; i < sizeof(T) / 2; ++i)
-                std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-        }
-        T value;
-        std::memcpy(&value, bytes, sizeof(T));
-        return value;
+        return LoadValue<T>(bytes, swap);
     }
     // The byte the reading stands at.
     std::uint64_t Offset() const { return consumed_ - (end_ - pos_); }

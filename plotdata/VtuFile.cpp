@@ -308,18 +308,8 @@ constexpr std::array<ScalarType, 10> ScalarTypes{{{"Int8", Scalar::Int8, 1},
 
 bool IsFloat(Scalar s) { return s == Scalar::Float32 || s == Scalar::Float64; }
 
-template <typename T>
-T Load(const unsigned char* p, bool swap) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, p, sizeof(T));
-    if (swap) std::reverse(bytes, bytes + sizeof(T));
-    T value;
-    std::memcpy(&value, bytes, sizeof(T));
-    return value;
-}
-
 std::uint64_t LoadWord(const unsigned char* p, std::size_t size, bool swap) {
-    return size == 4 ? Load<std::uint32_t>(p, swap) : Load<std::uint64_t>(p, swap);
+    return size == 4 ? LoadValue<std::uint32_t>(p, swap) : LoadValue<std::uint64_t>(p, swap);
 }
 
 // How the file's data is laid out, from its <VTKFile> element.
@@ -369,13 +359,13 @@ public:
         const unsigned char* p = At(i, 1);
         switch (Type) {
             case Scalar::Float64:
-                return Load<double>(p, Swap);
+                return LoadValue<double>(p, Swap);
             case Scalar::Float32:
-                return Load<float>(p, Swap);
+                return LoadValue<float>(p, Swap);
             default: {
                 std::int64_t v = 0;
                 if (Type == Scalar::UInt64)
-                    return static_cast<double>(Load<std::uint64_t>(p, Swap));
+                    return static_cast<double>(LoadValue<std::uint64_t>(p, Swap));
                 Integer(i, v);
                 return static_cast<double>(v);
             }
@@ -392,22 +382,22 @@ public:
                 v = *p;
                 return true;
             case Scalar::Int16:
-                v = Load<std::int16_t>(p, Swap);
+                v = LoadValue<std::int16_t>(p, Swap);
                 return true;
             case Scalar::UInt16:
-                v = Load<std::uint16_t>(p, Swap);
+                v = LoadValue<std::uint16_t>(p, Swap);
                 return true;
             case Scalar::Int32:
-                v = Load<std::int32_t>(p, Swap);
+                v = LoadValue<std::int32_t>(p, Swap);
                 return true;
             case Scalar::UInt32:
-                v = Load<std::uint32_t>(p, Swap);
+                v = LoadValue<std::uint32_t>(p, Swap);
                 return true;
             case Scalar::Int64:
-                v = Load<std::int64_t>(p, Swap);
+                v = LoadValue<std::int64_t>(p, Swap);
                 return true;
             case Scalar::UInt64: {
-                const auto u = Load<std::uint64_t>(p, Swap);
+                const auto u = LoadValue<std::uint64_t>(p, Swap);
                 if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
                     return false;
                 v = static_cast<std::int64_t>(u);
@@ -439,7 +429,7 @@ public:
                 return All<std::int64_t>(p, n, out);
             case Scalar::UInt64:
                 for (std::size_t i = 0; i < n; ++i) {
-                    const auto u = Load<std::uint64_t>(p + 8 * i, Swap);
+                    const auto u = LoadValue<std::uint64_t>(p + 8 * i, Swap);
                     if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
                         bad = first + i;
                         return false;
@@ -455,9 +445,9 @@ public:
     void Reals(std::size_t first, std::size_t n, double* out) const {
         const unsigned char* p = At(first, n);
         if (Type == Scalar::Float64) {
-            for (std::size_t i = 0; i < n; ++i) out[i] = Load<double>(p + 8 * i, Swap);
+            for (std::size_t i = 0; i < n; ++i) out[i] = LoadValue<double>(p + 8 * i, Swap);
         } else if (Type == Scalar::Float32) {
-            for (std::size_t i = 0; i < n; ++i) out[i] = Load<float>(p + 4 * i, Swap);
+            for (std::size_t i = 0; i < n; ++i) out[i] = LoadValue<float>(p + 4 * i, Swap);
         } else {
             std::vector<std::int64_t> whole(n);
             std::size_t bad = 0;
@@ -466,7 +456,7 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 out[i] = all || first + i < bad
                              ? static_cast<double>(whole[i])
-                             : static_cast<double>(Load<std::uint64_t>(p + 8 * i, Swap));
+                             : static_cast<double>(LoadValue<std::uint64_t>(p + 8 * i, Swap));
             }
         }
     }
@@ -497,7 +487,7 @@ private:
 
     template <typename T>
     bool All(const unsigned char* p, std::size_t n, std::int64_t* out) const {
-        for (std::size_t i = 0; i < n; ++i) out[i] = Load<T>(p + i * sizeof(T), Swap);
+        for (std::size_t i = 0; i < n; ++i) out[i] = LoadValue<T>(p + i * sizeof(T), Swap);
         return true;
     }
     std::size_t AsciiToken(std::size_t i) const {
