@@ -5,6 +5,7 @@
 #include <cmath>
 #include <exception>
 
+#include "FileRead.h"
 #include "InParts.h"
 #include "PlotState.h"
 #include "Statistics.h"
@@ -214,17 +215,11 @@ std::optional<ValueRange> FileCircleRange(const std::string& path, ColourValue v
     if (const plotdata::FileKind kind = plotdata::KindOfFile(path);
         kind != plotdata::FileKind::Designed) {
         // Another program's file: its circles, read as its run reads them.
-        plotdata::ForeignMesh mesh;
-        try {
-            plotdata::ForeignReading options;
-            options.Between = reading.Between;
-            options.Workers = reading.Workers;
-            if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
-        } catch (const std::exception&) {
-            // What could be read counts, as below.
-        }
-        for (std::size_t i = 0; i < mesh.Circles.size(); ++i) {
-            const plotdata::WorldCircle& c = mesh.Circles[i];
+        const std::optional<plotdata::ForeignMesh> mesh =
+            ReadAhead(kind, path, reading.Between, reading.Workers);
+        if (!mesh) return std::nullopt;
+        for (std::size_t i = 0; i < mesh->Circles.size(); ++i) {
+            const plotdata::WorldCircle& c = mesh->Circles[i];
             range.Add(value == ColourValue::CircleNumber ? static_cast<double>(i + 1) : c.R);
         }
         return range;

@@ -57,6 +57,21 @@ void ReadAsARun(const std::string& path, PlotState& state, const std::function<b
     ShowCircles(state, host);
 }
 
+std::optional<plotdata::ForeignMesh> ReadAhead(plotdata::FileKind kind, const std::string& path,
+                                               const std::function<bool()>& between,
+                                               unsigned workers) {
+    plotdata::ForeignMesh mesh;
+    try {
+        plotdata::ForeignReading options;
+        options.Between = between;
+        options.Workers = workers;
+        if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
+    } catch (const std::exception&) {
+        // What could be read counts.
+    }
+    return mesh;
+}
+
 plotdata::WorldBox FileExtent(const std::string& path) { return *FileExtent(path, {}); }
 
 std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
@@ -72,17 +87,11 @@ std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
     };
     if (const plotdata::FileKind kind = plotdata::KindOfFile(path);
         kind != plotdata::FileKind::Designed) {
-        plotdata::ForeignMesh mesh;
-        try {
-            plotdata::ForeignReading options;
-            options.Between = goOn;
-            options.Workers = reading.Workers;
-            if (!plotdata::ReadForeignMesh(kind, path, mesh, options)) return std::nullopt;
-        } catch (const std::exception&) {
-            // What could be read counts, as below.
-        }
-        for (const plotdata::WorldCircle& c : mesh.Circles) box.Add(c.X, c.Y, c.R);
-        box.AddPoints(mesh.Nodes.data(), mesh.Nodes.size());
+        const std::optional<plotdata::ForeignMesh> mesh =
+            ReadAhead(kind, path, goOn, reading.Workers);
+        if (!mesh) return std::nullopt;
+        for (const plotdata::WorldCircle& c : mesh->Circles) box.Add(c.X, c.Y, c.R);
+        box.AddPoints(mesh->Nodes.data(), mesh->Nodes.size());
         return box;
     }
     try {

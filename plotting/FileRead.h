@@ -34,4 +34,11 @@ plotdata::WorldBox FileExtent(const std::string& path);
 std::optional<plotdata::WorldBox> FileExtent(const std::string& path,
                                              const plotdata::TableOptions& reading);
 
+// A file of another program's kind read ahead of its run, as far as it can
+// be read (what is wrong with it is the run's to tell). None when `between`
+// said stop.
+std::optional<plotdata::ForeignMesh> ReadAhead(plotdata::FileKind kind, const std::string& path,
+                                               const std::function<bool()>& between,
+                                               unsigned workers);
+
 }  // namespace plotting
